@@ -1,0 +1,36 @@
+// Control program services: threads, sleeping, mutex semaphores, system information.
+#pragma once
+
+#include "pm/types.h"
+
+inline constexpr ULONG QSV_MS_COUNT = 14;
+inline constexpr ULONG QSV_VERSION_MINOR = 12;
+inline constexpr ULONG QSV_NUMPROCESSORS = 26;
+
+inline constexpr APIRET ERROR_INVALID_PARAMETER = 87;
+inline constexpr APIRET ERROR_INVALID_HANDLE = 6;
+inline constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
+inline constexpr APIRET ERROR_TIMEOUT = 640;
+inline constexpr APIRET ERROR_NOT_OWNER = 288;
+inline constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
+inline constexpr APIRET ERROR_READ_FAULT = 30;
+
+inline constexpr ULONG DC_SEM_SHARED = 1;
+inline constexpr ULONG SEM_INDEFINITE_WAIT = 0xFFFFFFFFu;
+inline constexpr ULONG SEM_IMMEDIATE_RETURN = 0;
+
+using PFNTHREAD = void (*)(ULONG);
+inline constexpr ULONG CREATE_READY = 0;
+
+// Starts a thread running proc(param) at once; stack is the requested stack size in bytes.
+APIRET DosCreateThread(TID* tid, PFNTHREAD proc, ULONG param, ULONG flags, ULONG stack);
+APIRET DosSleep(ULONG ms);
+
+APIRET DosCreateMutexSem(PCSZ name, HMTX* hmtx, ULONG attr, BOOL initialState);
+APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeoutMs);
+APIRET DosReleaseMutexSem(HMTX hmtx);
+APIRET DosCloseMutexSem(HMTX hmtx);
+
+// Fills (last - first + 1) 32-bit values starting at index first.
+APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buf, ULONG cbBuf);

@@ -1,0 +1,162 @@
+#include "pm/gpi.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "pm/gpi_internal.h"
+
+namespace pm {
+
+void Surface::resize(LONG w, LONG h, uint32_t fill) {
+    width = std::max<LONG>(w, 0);
+    height = std::max<LONG>(h, 0);
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+}
+
+uint32_t Surface::at(LONG x, LONG y) const { return contains(x, y) ? row(y)[x] : 0; }
+
+void Surface::set(LONG x, LONG y, uint32_t rgb) {
+    if (contains(x, y)) row(y)[x] = rgb;
+}
+
+namespace {
+// PS handles are only used on the thread that paints, but the table itself is shared.
+std::mutex psLock;
+std::unordered_map<HPS, std::unique_ptr<PresSpace>>& psTable() {
+    static std::unordered_map<HPS, std::unique_ptr<PresSpace>> t;
+    return t;
+}
+HPS nextPS = 0x50000;
+}  // namespace
+
+HPS createSurfacePS(Surface* surface, POINTL origin, RECTL clip) {
+    auto ps = std::make_unique<PresSpace>();
+    ps->surface = surface;
+    ps->origin = origin;
+    ps->clip = clip;
+    std::lock_guard<std::mutex> g(psLock);
+    HPS h = ++nextPS;
+    psTable()[h] = std::move(ps);
+    return h;
+}
+
+void destroySurfacePS(HPS hps) {
+    std::lock_guard<std::mutex> g(psLock);
+    psTable().erase(hps);
+}
+
+PresSpace* presSpace(HPS hps) {
+    std::lock_guard<std::mutex> g(psLock);
+    auto it = psTable().find(hps);
+    return it == psTable().end() ? nullptr : it->second.get();
+}
+
+Surface* surfaceOfPS(HPS hps) {
+    PresSpace* ps = presSpace(hps);
+    return ps ? ps->surface : nullptr;
+}
+
+uint32_t resolveColor(const PresSpace& ps, LONG color) {
+    if (ps.rgbMode && color >= 0) return static_cast<uint32_t>(color) & 0xFFFFFFu;
+    if (color == CLR_DEFAULT) color = CLR_BLACK;
+    return defaultColorRGB(color);
+}
+
+void plot(PresSpace& ps, LONG x, LONG y, uint32_t rgb) {
+    LONG sx = x + ps.origin.x, sy = y + ps.origin.y;
+    if (sx < ps.clip.xLeft || sx >= ps.clip.xRight || sy < ps.clip.yBottom || sy >= ps.clip.yTop) return;
+    ps.surface->set(sx, sy, rgb);
+}
+
+void fillRect(PresSpace& ps, RECTL r, uint32_t rgb) {
+    LONG l = std::max(r.xLeft + ps.origin.x, std::max<LONG>(ps.clip.xLeft, 0));
+    LONG rr = std::min(r.xRight + ps.origin.x, std::min<LONG>(ps.clip.xRight, ps.surface->width));
+    LONG b = std::max(r.yBottom + ps.origin.y, std::max<LONG>(ps.clip.yBottom, 0));
+    LONG t = std::min(r.yTop + ps.origin.y, std::min<LONG>(ps.clip.yTop, ps.surface->height));
+    if (l >= rr || b >= t) return;
+    for (LONG y = b; y < t; ++y) std::fill(ps.surface->row(y) + l, ps.surface->row(y) + rr, rgb);
+}
+
+}  // namespace pm
+
+using pm::PresSpace;
+
+ULONG defaultColorRGB(LONG index) {
+    switch (index) {
+    case CLR_WHITE: return 0xFFFFFF;
+    case CLR_BLACK: return 0x000000;
+    case CLR_BACKGROUND: return 0xFFFFFF;
+    case CLR_BLUE: return 0x0000FF;
+    case CLR_RED: return 0xFF0000;
+    case CLR_PINK: return 0xFF00FF;
+    case CLR_GREEN: return 0x00FF00;
+    case CLR_CYAN: return 0x00FFFF;
+    case CLR_YELLOW: return 0xFFFF00;
+    case CLR_NEUTRAL: return 0x000000;
+    case CLR_DARKGRAY: return 0x808080;
+    case CLR_DARKBLUE: return 0x000080;
+    case CLR_DARKRED: return 0x800000;
+    case CLR_DARKPINK: return 0x800080;
+    case CLR_DARKGREEN: return 0x008000;
+    case CLR_DARKCYAN: return 0x008080;
+    case CLR_BROWN: return 0x808000;
+    case CLR_PALEGRAY: return 0xCCCCCC;
+    default: return 0x000000;
+    }
+}
+
+BOOL GpiSetColor(HPS hps, LONG color) {
+    PresSpace* ps = pm::presSpace(hps);
+    if (!ps) return FALSE;
+    ps->color = color;
+    return TRUE;
+}
+
+LONG GpiQueryColor(HPS hps) {
+    PresSpace* ps = pm::presSpace(hps);
+    return ps ? ps->color : CLR_DEFAULT;
+}
+
+BOOL GpiMove(HPS hps, const POINTL* pt) {
+    PresSpace* ps = pm::presSpace(hps);
+    if (!ps || !pt) return FALSE;
+    ps->current = *pt;
+    return TRUE;
+}
+
+LONG GpiLine(HPS hps, const POINTL* pt) {
+    PresSpace* ps = pm::presSpace(hps);
+    if (!ps || !pt) return GPI_ERROR;
+    uint32_t rgb = pm::resolveColor(*ps, ps->color);
+    // Bresenham from the current position to pt, both ends included.
+    LONG x0 = ps->current.x, y0 = ps->current.y, x1 = pt->x, y1 = pt->y;
+    LONG dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    LONG dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    LONG err = dx + dy;
+    for (;;) {
+        pm::plot(*ps, x0, y0, rgb);
+        if (x0 == x1 && y0 == y1) break;
+        LONG e2 = 2 * err;
+        if (e2 >= dy) { err += dy; x0 += sx; }
+        if (e2 <= dx) { err += dx; y0 += sy; }
+    }
+    ps->current = *pt;
+    return GPI_OK;
+}
+
+LONG GpiPolyLine(HPS hps, LONG count, const POINTL* pts) {
+    if (count < 0 || (count > 0 && !pts)) return GPI_ERROR;
+    for (LONG i = 0; i < count; ++i)
+        if (GpiLine(hps, &pts[i]) != GPI_OK) return GPI_ERROR;
+    return GPI_OK;
+}
+
+BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color) {
+    PresSpace* ps = pm::presSpace(hps);
+    if (!ps || !rect) return FALSE;
+    pm::fillRect(*ps, *rect, pm::resolveColor(*ps, color));
+    return TRUE;
+}
