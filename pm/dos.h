@@ -34,3 +34,6 @@ APIRET DosCloseMutexSem(HMTX hmtx);
 
 // Fills (last - first + 1) 32-bit values starting at index first.
 APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buf, ULONG cbBuf);
+
+// Sounds the bell at the given pitch for the given time; returns at once.
+APIRET DosBeep(ULONG frequencyHz, ULONG durationMs);
