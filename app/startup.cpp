@@ -1,0 +1,87 @@
+#include "app/startup.h"
+
+#include "app/globals.h"
+#include "app/settings.h"
+#include "pm/dos.h"
+#include "pm/win.h"
+#include "ui/client_window.h"
+#include "ui/splitter_bar.h"
+#include "ui/window_tree.h"
+
+HAB hab = 0;
+HWND MainFrame = 0;
+HWND hwndCpuPane = 0;
+HWND hwndTrafficPane = 0;
+HWND hwndMemoryPane = 0;
+HWND hwndMailPane = 0;
+std::atomic<int16_t> monitorsRunning{1};
+
+namespace {
+
+void restoreLayout() {
+    splitSetPercent(findWindow(MainFrame, ID_SPLIT_CPU_TRAFFIC), Settings.iSplit1);
+    splitSetPercent(findWindow(MainFrame, ID_SPLIT_MEMORY_MAIL), Settings.iSplit2);
+    splitSetPercent(MainFrame, Settings.iSplit3);
+    splitShowChild(MainFrame, ID_MAIL_PANE, Settings.iMailEnabled);
+}
+
+void placeFrame() {
+    const ULONG fl = SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE;
+    WinSetWindowPos(MainFrame, 0, Settings.iStartX, Settings.iStartY, Settings.iSizeX, Settings.iSizeY, fl);
+    WinSendMsg(MainFrame, WM_SETBORDERSIZE, MPFROMSHORT(3), MPFROMSHORT(3));
+    WinSetWindowPos(MainFrame, 0, Settings.iStartX, Settings.iStartY, Settings.iSizeX, Settings.iSizeY, fl);
+}
+
+void readBackGeometry() {
+    SWP swp;
+    if (WinQueryWindowPos(MainFrame, &swp)) {
+        Settings.iStartX = swp.x;
+        Settings.iStartY = swp.y;
+        Settings.iSizeX = swp.cx;
+        Settings.iSizeY = swp.cy;
+    }
+    Settings.iSplit1 = splitGetPercent(findWindow(MainFrame, ID_SPLIT_CPU_TRAFFIC));
+    Settings.iSplit2 = splitGetPercent(findWindow(MainFrame, ID_SPLIT_MEMORY_MAIL));
+    Settings.iSplit3 = splitGetPercent(MainFrame);
+}
+
+}  // namespace
+
+int monitorMain() {
+    hab = WinInitialize(0);
+    if (!hab) return -1;
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    if (!hmq) {
+        WinTerminate(hab);
+        return -2;
+    }
+    ULONG count = 0;
+    Settings.processorCount = DosQuerySysInfo(QSV_NUMPROCESSORS, QSV_NUMPROCESSORS, &count, 4) == NO_ERROR
+                                  ? static_cast<int32_t>(count)
+                                  : 1;
+    registerSplitterBar(hab);
+    SWP desktop;
+    WinQueryWindowPos(HWND_DESKTOP, &desktop);
+
+    MainFrame = createWindowTree(&mainFrameDef, HWND_DESKTOP, 0);
+    if (MainFrame) {
+        Settings.iStartY = desktop.y + desktop.cy - 26;
+        restoreLayout();
+        WinStartTimer(hab, WinWindowFromID(MainFrame, FID_CLIENT), ID_TIMER, TIMER_PERIOD_MS);
+        hwndCpuPane = findWindow(MainFrame, ID_CPU_PANE);
+        hwndTrafficPane = findWindow(MainFrame, ID_TRAFFIC_PANE);
+        hwndMemoryPane = findWindow(MainFrame, ID_MEMORY_PANE);
+        hwndMailPane = findWindow(MainFrame, ID_MAIL_PANE);
+        placeFrame();
+
+        QMSG qmsg;
+        while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
+
+        readBackGeometry();
+        WinDestroyWindow(MainFrame);
+        MainFrame = 0;
+    }
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    return 0;
+}

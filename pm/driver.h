@@ -1,0 +1,101 @@
+// The host driver: the small part of the platform layer that talks to a real display.
+// The window core keeps every window record, queue, layout and pixel itself; a driver only opens
+// top-level windows, feeds input back, flushes finished surfaces and answers desktop questions.
+// Slots left empty are filled with harmless defaults, so the core never tests for a missing one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pm/surface.h"
+#include "pm/types.h"
+
+namespace pm {
+
+using HostWindow = void*;
+
+struct TopLevelInfo {
+    HWND hwnd = 0;
+    std::string title;
+    bool decorated = false;   // has a title bar of its own
+    bool taskList = false;    // a normal entry in the desktop's task list
+    bool popup = false;       // menus and similar: no window manager involvement
+};
+
+struct DesktopWindow {
+    unsigned long id = 0;     // host window id
+    std::string title;
+    bool visible = false;
+    RECTL rect;               // desktop coordinates
+};
+
+struct Driver {
+    const char* name = "null";
+
+    // ---- top-level windows ----
+    HostWindow (*createTopLevel)(const TopLevelInfo& info) = nullptr;
+    void (*destroyTopLevel)(HostWindow w) = nullptr;
+    // Position and size in desktop coordinates (origin bottom left).
+    void (*placeTopLevel)(HostWindow w, LONG x, LONG y, LONG cx, LONG cy) = nullptr;
+    void (*showTopLevel)(HostWindow w, bool show) = nullptr;
+    void (*setTitle)(HostWindow w, const char* title) = nullptr;
+    // Copies the given rectangle (surface coordinates, y up) of the window's surface to the screen.
+    void (*flush)(HostWindow w, const Surface& s, const RECTL& dirty) = nullptr;
+
+    // ---- input and the event loop ----
+    // Runs the host's event loop until an event was handled, wake() was called, or the time-out
+    // (seconds, negative means none) passed. Only the main thread calls it.
+    void (*wait)(double seconds) = nullptr;
+    // Wakes wait() from any thread.
+    void (*wake)() = nullptr;
+    void (*setPointer)(HostWindow w, LONG sysPointer) = nullptr;
+    bool (*queryPointerPos)(POINTL* pt) = nullptr;
+    // Shows the outline of a rectangle being tracked, or hides it when r is null.
+    void (*trackFeedback)(const RECTL* r) = nullptr;
+
+    // ---- desktop ----
+    void (*desktopSize)(LONG* cx, LONG* cy) = nullptr;
+
+    // ---- stacking ----
+    // Places w directly above the host window `above_of` (0: on top of everything).
+    void (*raiseTopLevel)(HostWindow w, unsigned long behindHostId, bool top) = nullptr;
+    void (*setOnTop)(HostWindow w, bool onTop) = nullptr;
+
+    // ---- desktop window list ----
+    // The desktop's top-level windows, bottom of the stack first. Returns false when unchanged
+    // since the serial given (and leaves out untouched).
+    bool (*desktopWindows)(std::vector<DesktopWindow>& out, unsigned long* serial) = nullptr;
+    unsigned long (*hostIdOf)(HostWindow w) = nullptr;
+
+    // ---- bell ----
+    void (*beep)(ULONG frequencyHz, ULONG durationMs) = nullptr;
+};
+
+// The driver in use. Before any driver is chosen the null driver is active.
+Driver& driver();
+// Installs a driver; empty slots get defaults.
+void installDriver(const Driver& d);
+// The null driver: shows nothing; everything is drawn into surfaces tests can read back.
+Driver nullDriver();
+// The X11 driver (FLTK and Xlib); returns false when no display can be opened.
+bool openX11Driver();
+
+// ---- what drivers call back into the core (main thread) ----
+enum class MouseEvent { Move, Button1Down, Button1Up, Button2Down, Button2Up, Button3Down, Button3Up };
+// A mouse event at desktop coordinates over (or captured by) the top-level window hwnd.
+void inputMouse(HWND topLevel, MouseEvent ev, LONG desktopX, LONG desktopY, bool doubleClick);
+// A key: vk one of the VK_ values or 0, ch the character or 0.
+void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up);
+// The window manager asked the window to close.
+void inputClose(HWND topLevel);
+// The host window was moved or resized by someone else (window manager); desktop coordinates.
+void inputMoved(HWND topLevel, LONG x, LONG y, LONG cx, LONG cy);
+// The host window needs its surface shown again (expose).
+void inputExpose(HWND topLevel);
+
+// For tests on the null driver: dispatch every pending message, timer-free, without waiting.
+void processPending();
+// The surface a top-level window paints into (null for others).
+const Surface* topLevelSurface(HWND hwnd);
+
+}  // namespace pm

@@ -1,0 +1,275 @@
+// The X11 driver: top-level windows are FLTK windows showing our own surfaces; input goes back to
+// the window core. Desktop coordinates have their origin at the bottom left; X11's at the top left.
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Window.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "pm/driver.h"
+#include "pm/win.h"
+
+namespace pm {
+namespace {
+
+LONG screenHeight() { return Fl::h(); }
+
+class HostWin : public Fl_Window {
+public:
+    HostWin(const TopLevelInfo& info) : Fl_Window(0, 0, 1, 1), hwnd_(info.hwnd), title_(info.title) {
+        label(title_.c_str());
+        if (!info.decorated) border(0);
+        if (info.popup) set_override();
+        callback([](Fl_Widget* w, void*) { inputClose(static_cast<HostWin*>(w)->hwnd_); });
+        end();
+    }
+
+    void show() override {
+        Fl_Window::show();
+        shown_ = true;
+    }
+    void hide() override {
+        shown_ = false;
+        Fl_Window::hide();
+    }
+
+    void place(LONG x, LONG y, LONG cx, LONG cy) {
+        placing_ = true;
+        int xy = static_cast<int>(screenHeight() - (y + cy));
+        if (x != this->x() || xy != this->y() || cx != w() || cy != h()) resize(x, xy, cx, cy);
+        placing_ = false;
+    }
+
+    void resize(int x, int y, int w, int h) override {
+        Fl_Window::resize(x, y, w, h);
+        // A window manager that moved or sized the window tells the core.
+        if (!placing_ && shown_) inputMoved(hwnd_, x, screenHeight() - (y + h), w, h);
+    }
+
+    void blit(const Surface& s, const RECTL& r) {
+        if (!shown() || !fl_xid(this) || s.width <= 0 || s.height <= 0) return;
+        LONG l = std::max<LONG>(r.xLeft, 0), rr = std::min<LONG>(r.xRight, s.width);
+        LONG b = std::max<LONG>(r.yBottom, 0), t = std::min<LONG>(r.yTop, s.height);
+        if (l >= rr || b >= t) return;
+        Window xw = fl_xid(this);
+        if (fl_visual->depth >= 24 && fl_visual->visual->red_mask == 0xFF0000 && fl_visual->visual->blue_mask == 0xFF) {
+            // Our pixels are already 0x00RRGGBB words: hand them over as they are.
+            XImage* img = XCreateImage(fl_display, fl_visual->visual, static_cast<unsigned>(fl_visual->depth), ZPixmap, 0,
+                                       reinterpret_cast<char*>(const_cast<uint32_t*>(s.pixels.data())),
+                                       static_cast<unsigned>(s.width), static_cast<unsigned>(s.height), 32, s.width * 4);
+            if (!img) return;
+            GC gc = XCreateGC(fl_display, xw, 0, nullptr);
+            int top = static_cast<int>(s.height - t);
+            XPutImage(fl_display, xw, gc, img, l, top, l, top, static_cast<unsigned>(rr - l), static_cast<unsigned>(t - b));
+            XFreeGC(fl_display, gc);
+            img->data = nullptr;  // the pixels are ours
+            XDestroyImage(img);
+        } else {
+            make_current();
+            struct Src {
+                const Surface* s;
+            } src{&s};
+            fl_draw_image(
+                [](void* v, int x, int y, int w, uchar* buf) {
+                    const Surface* su = static_cast<Src*>(v)->s;
+                    const uint32_t* row = su->pixels.data() + static_cast<size_t>(y) * su->width + x;
+                    for (int i = 0; i < w; ++i) {
+                        buf[3 * i] = static_cast<uchar>(row[i] >> 16);
+                        buf[3 * i + 1] = static_cast<uchar>(row[i] >> 8);
+                        buf[3 * i + 2] = static_cast<uchar>(row[i]);
+                    }
+                },
+                &src, l, static_cast<int>(s.height - t), rr - l, t - b, 3);
+        }
+        XFlush(fl_display);
+    }
+
+    void draw() override {
+        // Expose: the surface is the backing store, so the core only has to flush it again.
+        inputExpose(hwnd_);
+        Fl::awake();
+    }
+
+    int handle(int e) override {
+        LONG dx = Fl::event_x_root();
+        LONG dy = screenHeight() - 1 - Fl::event_y_root();
+        switch (e) {
+        case FL_ENTER:
+        case FL_MOVE:
+        case FL_DRAG:
+            inputMouse(hwnd_, MouseEvent::Move, dx, dy, false);
+            return 1;
+        case FL_LEAVE: return 1;
+        case FL_PUSH: {
+            bool dbl = Fl::event_clicks() > 0;
+            int b = Fl::event_button();
+            inputMouse(hwnd_, b == FL_LEFT_MOUSE ? MouseEvent::Button1Down
+                              : b == FL_RIGHT_MOUSE ? MouseEvent::Button2Down : MouseEvent::Button3Down,
+                       dx, dy, dbl);
+            return 1;
+        }
+        case FL_RELEASE: {
+            int b = Fl::event_button();
+            inputMouse(hwnd_, b == FL_LEFT_MOUSE ? MouseEvent::Button1Up
+                              : b == FL_RIGHT_MOUSE ? MouseEvent::Button2Up : MouseEvent::Button3Up,
+                       dx, dy, false);
+            return 1;
+        }
+        case FL_FOCUS:
+        case FL_UNFOCUS: return 1;
+        case FL_KEYDOWN:
+        case FL_KEYUP:
+        case FL_SHORTCUT: {
+            int k = Fl::event_key();
+            USHORT vk = 0;
+            switch (k) {
+            case FL_Escape: vk = VK_ESC; break;
+            case FL_Enter: vk = VK_NEWLINE; break;
+            case FL_KP_Enter: vk = VK_ENTER; break;
+            case FL_Left: vk = VK_LEFT; break;
+            case FL_Right: vk = VK_RIGHT; break;
+            case FL_Up: vk = VK_UP; break;
+            case FL_Down: vk = VK_DOWN; break;
+            case FL_Tab: vk = VK_TAB; break;
+            default: break;
+            }
+            ULONG ch = Fl::event_length() > 0 ? static_cast<unsigned char>(Fl::event_text()[0]) : 0;
+            inputKey(hwnd_, vk, ch, e == FL_KEYUP);
+            return 1;
+        }
+        default: return Fl_Window::handle(e);
+        }
+    }
+
+    HWND hwnd_;
+    std::string title_;
+    bool placing_ = false;
+    bool shown_ = false;
+};
+
+// The outline of a tracked rectangle: four thin override-redirect windows.
+Fl_Menu_Window* outline[4] = {};
+
+void x11TrackFeedback(const RECTL* r) {
+    if (!r) {
+        for (auto* w : outline)
+            if (w) w->hide();
+        return;
+    }
+    for (auto*& w : outline) {
+        if (!w) {
+            w = new Fl_Menu_Window(0, 0, 1, 1);
+            w->border(0);
+            w->set_override();
+            w->color(FL_BLACK);
+            w->end();
+        }
+    }
+    int l = r->xLeft, rr = r->xRight, t = screenHeight() - r->yTop, b = screenHeight() - r->yBottom;
+    int wd = std::max(rr - l, 2), ht = std::max(b - t, 2);
+    outline[0]->resize(l, t, wd, 2);
+    outline[1]->resize(l, b - 2, wd, 2);
+    outline[2]->resize(l, t, 2, ht);
+    outline[3]->resize(rr - 2, t, 2, ht);
+    for (auto* w : outline) w->show();
+    XFlush(fl_display);
+}
+
+Fl_Cursor cursorFor(LONG sp) {
+    switch (sp) {
+    case SPTR_SIZEWE: return FL_CURSOR_WE;
+    case SPTR_SIZENS: return FL_CURSOR_NS;
+    case SPTR_SIZENWSE: return FL_CURSOR_NWSE;
+    case SPTR_SIZENESW: return FL_CURSOR_NESW;
+    case SPTR_MOVE:
+    case SPTR_SIZE: return FL_CURSOR_MOVE;
+    case SPTR_WAIT: return FL_CURSOR_WAIT;
+    case SPTR_TEXT: return FL_CURSOR_INSERT;
+    default: return FL_CURSOR_DEFAULT;
+    }
+}
+
+}  // namespace
+
+bool openX11Driver() {
+    const char* disp = std::getenv("DISPLAY");
+    if (!disp || !*disp) return false;
+    Display* d = XOpenDisplay(disp);
+    if (!d) return false;
+    fl_open_display(d);
+    Fl::lock();  // lets other threads wake the loop with Fl::awake()
+    Fl::visual(FL_RGB);
+
+    Driver drv;
+    drv.name = "x11";
+    drv.createTopLevel = [](const TopLevelInfo& info) -> HostWindow { return new HostWin(info); };
+    drv.destroyTopLevel = [](HostWindow w) {
+        auto* h = static_cast<HostWin*>(w);
+        h->hide();
+        Fl::delete_widget(h);
+    };
+    drv.placeTopLevel = [](HostWindow w, LONG x, LONG y, LONG cx, LONG cy) { static_cast<HostWin*>(w)->place(x, y, cx, cy); };
+    drv.showTopLevel = [](HostWindow w, bool show) {
+        auto* h = static_cast<HostWin*>(w);
+        if (show)
+            h->show();
+        else
+            h->hide();
+        XFlush(fl_display);
+    };
+    drv.setTitle = [](HostWindow w, const char* t) {
+        auto* h = static_cast<HostWin*>(w);
+        h->title_ = t ? t : "";
+        h->label(h->title_.c_str());
+    };
+    drv.flush = [](HostWindow w, const Surface& s, const RECTL& r) { static_cast<HostWin*>(w)->blit(s, r); };
+    drv.wait = [](double seconds) {
+        if (seconds < 0)
+            Fl::wait(1e20);
+        else
+            Fl::wait(seconds);
+    };
+    drv.wake = [] { Fl::awake(); };
+    drv.setPointer = [](HostWindow w, LONG sp) { static_cast<HostWin*>(w)->cursor(cursorFor(sp)); };
+    drv.queryPointerPos = [](POINTL* pt) {
+        int x, y;
+        Fl::get_mouse(x, y);
+        pt->x = x;
+        pt->y = screenHeight() - 1 - y;
+        return true;
+    };
+    drv.trackFeedback = x11TrackFeedback;
+    drv.desktopSize = [](LONG* cx, LONG* cy) {
+        *cx = Fl::w();
+        *cy = Fl::h();
+    };
+    drv.hostIdOf = [](HostWindow w) -> unsigned long { return fl_xid(static_cast<HostWin*>(w)); };
+    drv.beep = [](ULONG f, ULONG ms) {
+        // Monitor threads beep too; Xlib is only used on the window thread, so hand it over.
+        auto* req = new std::pair<ULONG, ULONG>(f, ms);
+        Fl::awake(
+            [](void* v) {
+                auto* r = static_cast<std::pair<ULONG, ULONG>*>(v);
+                XKeyboardControl kc;
+                kc.bell_pitch = static_cast<int>(r->first);
+                kc.bell_duration = static_cast<int>(r->second);
+                XChangeKeyboardControl(fl_display, KBBellPitch | KBBellDuration, &kc);
+                XBell(fl_display, 0);
+                XFlush(fl_display);
+                delete r;
+            },
+            req);
+    };
+    installDriver(drv);
+    return true;
+}
+
+}  // namespace pm

@@ -1,0 +1,21 @@
+// Controls of the null driver, for tests that run the window logic without a display.
+#pragma once
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "pm/driver.h"
+
+namespace pm {
+// Queues a step (usually calls of inputMouse / inputKey) that the next wait of the event loop runs;
+// this is how a test drives a modal loop such as rectangle tracking.
+void nullScript(std::function<void()> step);
+// Steps queued and not yet run; and dropping them.
+size_t nullScriptPending();
+void nullClearScript();
+void nullSetDesktopSize(LONG cx, LONG cy);
+void nullSetDesktopWindows(const std::vector<DesktopWindow>& windows);
+// The beeps (frequency, duration) sounded since the last call.
+std::vector<std::pair<ULONG, ULONG>> nullTakeBeeps();
+}  // namespace pm

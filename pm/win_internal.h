@@ -1,0 +1,112 @@
+// Window records and queues shared by the window-core files of the platform layer.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pm/driver.h"
+#include "pm/surface.h"
+#include "pm/win.h"
+
+namespace pm {
+
+struct WindowClass {
+    std::string name;
+    PFNWP proc = nullptr;
+    ULONG style = 0;
+    ULONG cbWindowData = 0;
+};
+
+struct Queue;
+
+struct Window {
+    HWND hwnd = 0;
+    std::string className;
+    ULONG classStyle = 0;
+    PFNWP proc = nullptr;
+    std::vector<uintptr_t> words;  // one pointer-sized slot per 4 bytes of window data
+    USHORT id = 0;
+    HWND parent = 0;
+    HWND owner = 0;
+    ULONG style = 0;
+    std::string text;
+    std::map<ULONG, std::vector<uint8_t>> presParams;
+    std::vector<HWND> children;  // z-order, index 0 is the top
+    LONG x = 0, y = 0, cx = 0, cy = 0;  // relative to the parent
+    Queue* queue = nullptr;
+
+    // Invalid area, window coordinates (main thread only).
+    bool invalid = false;
+    RECTL invalidRect;
+    // Set by other threads; turned into a real invalidation by the owning thread.
+    std::atomic<bool> pendingInvalidate{false};
+
+    // Frames.
+    bool isFrame = false;
+    ULONG frameFlags = 0;
+    LONG borderX = 0, borderY = 0;
+
+    // Top-level windows (children of the desktop).
+    HostWindow host = nullptr;
+    bool hostShown = false;
+    Surface surface;
+    bool dirty = false;
+    RECTL dirtyRect;
+
+    bool destroying = false;
+};
+
+struct Timer {
+    HWND hwnd;
+    ULONG id;
+    ULONG period;
+    std::chrono::steady_clock::time_point next;
+};
+
+struct Queue {
+    std::mutex lock;
+    std::condition_variable cv;
+    std::deque<QMSG> messages;
+    std::thread::id thread;
+    bool usesDriver = false;  // the queue of the window thread waits in the host event loop
+    std::vector<Timer> timers;
+};
+
+// Looks a live window up; null for stale, foreign or pseudo handles.
+Window* window(HWND hwnd);
+// Every live top-level window (children of the desktop), top of the z-order first.
+std::vector<HWND>& desktopChildren();
+// The top-level ancestor of a window (itself for a top-level), 0 if none.
+HWND topLevelOf(HWND hwnd);
+// Position of a window's origin on the desktop.
+POINTL desktopOrigin(HWND hwnd);
+// True when the window and all its ancestors are visible.
+bool reallyVisible(const Window* w);
+// Marks an area of a window (window coordinates) invalid, and its children's parts of it.
+void invalidateArea(Window* w, RECTL r);
+// Marks part of a top-level surface as changed, to be flushed to the screen.
+void markDirty(Window* top, RECTL r);
+Queue* currentQueue();
+void postTo(Queue* q, const QMSG& m);
+
+// Frame procedure of WC_FRAME windows.
+MRESULT frameDefProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Registration of the predefined control classes.
+void registerControlClasses();
+
+// Rectangle helpers.
+inline bool rectEmpty(const RECTL& r) { return r.xLeft >= r.xRight || r.yBottom >= r.yTop; }
+RECTL rectIntersect(const RECTL& a, const RECTL& b);
+RECTL rectUnion(const RECTL& a, const RECTL& b);
+
+// Pointer position of the last mouse event, desktop coordinates.
+POINTL lastMousePos();
+
+}  // namespace pm

@@ -1,0 +1,141 @@
+// Runs the real monitor on the test display and looks at its windows through Xlib.
+#pragma once
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace x11test {
+
+struct Geometry {
+    int x = 0, y = 0;  // X11 coordinates: top left of the screen
+    unsigned w = 0, h = 0;
+};
+
+inline std::string windowName(Display* d, Window w) {
+    char* name = nullptr;
+    std::string out;
+    if (XFetchName(d, w, &name) && name) {
+        out = name;
+        XFree(name);
+    }
+    return out;
+}
+
+inline void collect(Display* d, Window w, std::vector<Window>& out) {
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return;
+    for (unsigned i = 0; i < n; ++i) {
+        out.push_back(kids[i]);
+        collect(d, kids[i], out);
+    }
+    if (kids) XFree(kids);
+}
+
+inline Window findByName(Display* d, const std::string& name) {
+    std::vector<Window> all;
+    collect(d, DefaultRootWindow(d), all);
+    for (Window w : all) {
+        XWindowAttributes a;
+        if (windowName(d, w) == name && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+    }
+    return 0;
+}
+
+inline Geometry geometryOf(Display* d, Window w) {
+    Geometry g;
+    XWindowAttributes a;
+    XGetWindowAttributes(d, w, &a);
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child);
+    g.w = static_cast<unsigned>(a.width);
+    g.h = static_cast<unsigned>(a.height);
+    return g;
+}
+
+// The monitor started from a copy of the executable in a folder of its own, so its profile
+// lives there and nothing of one test leaks into the next.
+class Monitor {
+public:
+    explicit Monitor(const std::filesystem::path& dir) : dir_(dir) {
+        std::filesystem::create_directories(dir_);
+        exe_ = dir_ / "tarvex-monitor";
+        std::filesystem::copy_file(TARVEX_BINARY_DIR "/tarvex-monitor", exe_,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    ~Monitor() { kill(); }
+
+    bool start() {
+        std::string path = exe_.string();
+        char* argv[] = {path.data(), nullptr};
+        return posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) == 0;
+    }
+    // Waits for the process to end; its exit status, or nothing after the time-out.
+    std::optional<int> wait(std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+            int st = 0;
+            pid_t r = waitpid(pid_, &st, WNOHANG);
+            if (r == pid_) {
+                pid_ = 0;
+                return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+        }
+    }
+    const std::filesystem::path& dir() const { return dir_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path exe_;
+    pid_t pid_ = 0;
+};
+
+// Polls until the window named name is mapped; 0 after the time-out.
+inline Window waitForWindow(Display* d, const std::string& name, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (Window w = findByName(d, name)) return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+// Asks the window to close the way a window manager does.
+inline void sendDelete(Display* d, Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &ev);
+    XFlush(d);
+}
+
+}  // namespace x11test

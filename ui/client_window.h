@@ -1,0 +1,26 @@
+// The behaviour of the monitor's window: the containers' client procedure (commands, timer,
+// pane paint hand-off) and the meter panes' procedure (mouse handling).
+#pragma once
+
+#include "pm/types.h"
+
+inline constexpr ULONG ID_TIMER = 1050;
+inline constexpr ULONG TIMER_PERIOD_MS = 250;
+
+// Menu command ids.
+inline constexpr USHORT IDM_ABOUT = 317;
+inline constexpr USHORT IDM_SETTINGS = 311;
+inline constexpr USHORT IDM_GENERAL = 311;
+inline constexpr USHORT IDM_CPU = 312;
+inline constexpr USHORT IDM_MEMORY = 313;
+inline constexpr USHORT IDM_TRAFFIC = 314;
+inline constexpr USHORT IDM_MAIL = 315;
+inline constexpr USHORT IDM_CONNECTIVITY = 316;
+inline constexpr USHORT IDM_READMAIL = 275;
+inline constexpr USHORT IDM_CLOSE = 281;
+
+MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT paneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// The orientation step of the window timer: containers follow the frame's shape.
+void followFrameShape(HWND mainFrame);
