@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "pm/dos.h"
 #include "pm/win.h"
+#include "res/resources.h"
 #include "ui/client_window.h"
 #include "ui/splitter_bar.h"
 #include "ui/window_tree.h"
@@ -60,6 +61,7 @@ int monitorMain() {
                                   ? static_cast<int32_t>(count)
                                   : 1;
     registerSplitterBar(hab);
+    registerResources();
     SWP desktop;
     WinQueryWindowPos(HWND_DESKTOP, &desktop);
 

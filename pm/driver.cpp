@@ -21,6 +21,10 @@ LONG nullDeskCx = 1280, nullDeskCy = 800;
 std::vector<DesktopWindow> nullWindows;
 unsigned long nullWindowsSerial = 1;
 std::vector<std::pair<ULONG, ULONG>> nullBeeps;
+std::vector<std::pair<unsigned long, unsigned long>> nullRestacks;
+std::vector<MenuEntry> nullLastMenu;
+POINTL nullLastMenuAt;
+USHORT nullMenuChoice = 0;
 
 void nullWait(double seconds) {
     std::function<void()> next;
@@ -66,8 +70,20 @@ Driver fillDefaults(Driver d) {
     if (!d.queryPointerPos) d.queryPointerPos = [](POINTL*) { return false; };
     if (!d.trackFeedback) d.trackFeedback = [](const RECTL*) {};
     if (!d.desktopSize) d.desktopSize = [](LONG* cx, LONG* cy) { *cx = nullDeskCx; *cy = nullDeskCy; };
-    if (!d.raiseTopLevel) d.raiseTopLevel = [](HostWindow, unsigned long, bool) {};
-    if (!d.setOnTop) d.setOnTop = [](HostWindow, bool) {};
+    if (!d.restack)
+        d.restack = [](unsigned long id, unsigned long belowOf) {
+            std::lock_guard<std::mutex> g(nullLock);
+            nullRestacks.emplace_back(id, belowOf);
+        };
+    if (!d.popupMenu)
+        d.popupMenu = [](HostWindow, const std::vector<MenuEntry>& items, LONG x, LONG y) -> USHORT {
+            std::lock_guard<std::mutex> g(nullLock);
+            nullLastMenu = items;
+            nullLastMenuAt = POINTL{x, y};
+            USHORT c = nullMenuChoice;
+            nullMenuChoice = 0;
+            return c;
+        };
     if (!d.desktopWindows)
         d.desktopWindows = [](std::vector<DesktopWindow>& out, unsigned long* serial) {
             std::lock_guard<std::mutex> g(nullLock);
@@ -137,6 +153,24 @@ std::vector<std::pair<ULONG, ULONG>> nullTakeBeeps() {
     auto out = std::move(nullBeeps);
     nullBeeps.clear();
     return out;
+}
+
+std::vector<std::pair<unsigned long, unsigned long>> nullTakeRestacks() {
+    std::lock_guard<std::mutex> g(nullLock);
+    auto out = std::move(nullRestacks);
+    nullRestacks.clear();
+    return out;
+}
+
+void nullChooseMenuItem(USHORT id) {
+    std::lock_guard<std::mutex> g(nullLock);
+    nullMenuChoice = id;
+}
+
+std::vector<MenuEntry> nullLastMenuShown(POINTL* at) {
+    std::lock_guard<std::mutex> g(nullLock);
+    if (at) *at = nullLastMenuAt;
+    return nullLastMenu;
 }
 
 }  // namespace pm

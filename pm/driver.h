@@ -29,6 +29,14 @@ struct DesktopWindow {
     RECTL rect;               // desktop coordinates
 };
 
+struct MenuEntry {
+    std::string text;  // "~" marks the mnemonic
+    USHORT id = 0;
+    bool separator = false;
+    bool disabled = false;
+    std::vector<MenuEntry> submenu;
+};
+
 struct Driver {
     const char* name = "null";
 
@@ -57,15 +65,20 @@ struct Driver {
     void (*desktopSize)(LONG* cx, LONG* cy) = nullptr;
 
     // ---- stacking ----
-    // Places w directly above the host window `above_of` (0: on top of everything).
-    void (*raiseTopLevel)(HostWindow w, unsigned long behindHostId, bool top) = nullptr;
-    void (*setOnTop)(HostWindow w, bool onTop) = nullptr;
+    // Places the host window `id` (ours or another program's) directly below the window
+    // `belowOf`, or on top of every window when belowOf is 0.
+    void (*restack)(unsigned long id, unsigned long belowOf) = nullptr;
 
     // ---- desktop window list ----
-    // The desktop's top-level windows, bottom of the stack first. Returns false when unchanged
-    // since the serial given (and leaves out untouched).
+    // The desktop's top-level windows, bottom of the stacking first, kept current from the
+    // host's own notifications. Fills out and returns true when the list changed since *serial
+    // (updating *serial); returns false and leaves out alone when nothing changed.
     bool (*desktopWindows)(std::vector<DesktopWindow>& out, unsigned long* serial) = nullptr;
     unsigned long (*hostIdOf)(HostWindow w) = nullptr;
+
+    // ---- menus ----
+    // Pops a menu up at the desktop point and returns the chosen item's id, 0 when none.
+    USHORT (*popupMenu)(HostWindow near, const std::vector<struct MenuEntry>& items, LONG x, LONG y) = nullptr;
 
     // ---- bell ----
     void (*beep)(ULONG frequencyHz, ULONG durationMs) = nullptr;

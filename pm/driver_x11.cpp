@@ -1,6 +1,7 @@
 // The X11 driver: top-level windows are FLTK windows showing our own surfaces; input goes back to
 // the window core. Desktop coordinates have their origin at the bottom left; X11's at the top left.
 #include <FL/Fl.H>
+#include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Menu_Window.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <set>
 #include <utility>
 
 #include "pm/driver.h"
@@ -197,6 +200,205 @@ Fl_Cursor cursorFor(LONG sp) {
     }
 }
 
+// ---- the desktop's window list, kept current from X events --------------------------------
+
+struct DesktopState {
+    bool dirty = true;
+    unsigned long serial = 1;
+    std::vector<DesktopWindow> list;
+    std::set<::Window> watched;
+    Atom stacking = 0, clientList = 0, netWmName = 0, utf8 = 0, wmCheck = 0, restack = 0;
+} ds;
+
+int systemHandler(void* event, void*) {
+    auto* e = static_cast<XEvent*>(event);
+    switch (e->type) {
+    case CreateNotify:
+    case DestroyNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case ConfigureNotify:
+    case ReparentNotify:
+    case CirculateNotify: ds.dirty = true; break;
+    case PropertyNotify:
+        if (e->xproperty.atom == ds.stacking || e->xproperty.atom == ds.clientList || e->xproperty.atom == XA_WM_NAME ||
+            e->xproperty.atom == ds.netWmName)
+            ds.dirty = true;
+        break;
+    default: break;
+    }
+    return 0;  // FLTK sees every event too
+}
+
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+bool windowManagerRunning() {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), ds.wmCheck, 0, 1, False, XA_WINDOW, &type,
+                                    &format, &n, &after, &data) == Success &&
+                 data && n == 1;
+    if (data) XFree(data);
+    return found;
+}
+
+std::string titleOf(::Window w) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(fl_display, w, ds.netWmName, 0, 256, False, ds.utf8, &type, &format, &n, &after, &data) ==
+            Success &&
+        data && n) {
+        title.assign(reinterpret_cast<char*>(data), n);
+    } else {
+        char* name = nullptr;
+        if (XFetchName(fl_display, w, &name) && name) {
+            title = name;
+            XFree(name);
+        }
+    }
+    if (data) XFree(data);
+    return title;
+}
+
+void rebuildDesktop() {
+    ::Window root = RootWindow(fl_display, fl_screen);
+    std::vector<::Window> order;
+    auto old = XSetErrorHandler(ignoreXErrors);
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    if (windowManagerRunning() &&
+        XGetWindowProperty(fl_display, root, ds.stacking, 0, 4096, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
+            Success &&
+        data && n) {
+        auto* ids = reinterpret_cast<unsigned long*>(data);
+        order.assign(ids, ids + n);
+    } else {
+        ::Window r, p, *kids = nullptr;
+        unsigned nk = 0;
+        if (XQueryTree(fl_display, root, &r, &p, &kids, &nk) && kids) order.assign(kids, kids + nk);
+        if (kids) XFree(kids);
+    }
+    if (data) XFree(data);
+    std::vector<DesktopWindow> list;
+    LONG sh = screenHeight();
+    for (::Window w : order) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(fl_display, w, &a)) continue;
+        DesktopWindow d;
+        d.id = w;
+        d.visible = a.map_state == IsViewable;
+        int rx = 0, ry = 0;
+        ::Window child;
+        XTranslateCoordinates(fl_display, w, root, 0, 0, &rx, &ry, &child);
+        d.rect = RECTL{rx, sh - (ry + a.height), rx + a.width, sh - ry};
+        d.title = titleOf(w);
+        // Title changes of other programs' windows reach us only if we ask for them; our own
+        // windows keep the event mask the toolkit gave them.
+        if (!fl_find(w) && ds.watched.insert(w).second) XSelectInput(fl_display, w, PropertyChangeMask);
+        list.push_back(std::move(d));
+    }
+    XSync(fl_display, False);
+    XSetErrorHandler(old);
+    ds.list = std::move(list);
+    ds.dirty = false;
+    ++ds.serial;
+}
+
+bool x11DesktopWindows(std::vector<DesktopWindow>& out, unsigned long* serial) {
+    if (ds.dirty) rebuildDesktop();
+    if (serial && *serial == ds.serial) return false;
+    out = ds.list;
+    if (serial) *serial = ds.serial;
+    return true;
+}
+
+void x11Restack(unsigned long id, unsigned long belowOf) {
+    ::Window me = id;
+    if (!me) return;
+    ::Window root = RootWindow(fl_display, fl_screen);
+    if (windowManagerRunning()) {
+        // A managed window is restacked by the window manager, on our request.
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = me;
+        ev.xclient.message_type = ds.restack;
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = 2;
+        ev.xclient.data.l[1] = static_cast<long>(belowOf);
+        ev.xclient.data.l[2] = belowOf ? Below : Above;
+        XSendEvent(fl_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    } else {
+        XWindowChanges c{};
+        c.sibling = belowOf;
+        c.stack_mode = belowOf ? Below : Above;
+        auto old = XSetErrorHandler(ignoreXErrors);
+        XConfigureWindow(fl_display, me, belowOf ? (CWSibling | CWStackMode) : CWStackMode, &c);
+        XSync(fl_display, False);
+        XSetErrorHandler(old);
+    }
+    XFlush(fl_display);
+    ds.dirty = true;
+}
+
+// ---- popup menus ------------------------------------------------------------------------------
+
+std::string menuLabel(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '~')
+            out += '&';
+        else if (c == '&')
+            out += "&&";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Labels live in a deque so that their addresses stay put while the menu grows.
+void appendMenu(const std::vector<MenuEntry>& items, std::vector<Fl_Menu_Item>& out, std::deque<std::string>& labels) {
+    size_t last = SIZE_MAX;  // the previous item of this level, which carries a divider below it
+    for (const auto& e : items) {
+        if (e.separator) {
+            if (last != SIZE_MAX) out[last].flags |= FL_MENU_DIVIDER;
+            continue;
+        }
+        last = out.size();
+        labels.push_back(menuLabel(e.text));
+        Fl_Menu_Item it{};
+        it.text = labels.back().c_str();
+        it.user_data_ = reinterpret_cast<void*>(static_cast<uintptr_t>(e.id));
+        it.flags = (e.disabled ? FL_MENU_INACTIVE : 0) | (e.submenu.empty() ? 0 : FL_SUBMENU);
+        it.labelcolor_ = FL_FOREGROUND_COLOR;
+        out.push_back(it);
+        if (!e.submenu.empty()) {
+            appendMenu(e.submenu, out, labels);
+            out.push_back(Fl_Menu_Item{});
+        }
+    }
+}
+
+USHORT x11PopupMenu(HostWindow, const std::vector<MenuEntry>& items, LONG x, LONG y) {
+    std::vector<Fl_Menu_Item> menu;
+    std::deque<std::string> labels;
+    appendMenu(items, menu, labels);
+    menu.push_back(Fl_Menu_Item{});
+    // The toolkit places a popup relative to the window of the latest event.
+    int rx = static_cast<int>(x), ry = static_cast<int>(screenHeight() - 1 - y);
+    int px = rx - (Fl::event_x_root() - Fl::event_x());
+    int py = ry - (Fl::event_y_root() - Fl::event_y());
+    const Fl_Menu_Item* picked = menu[0].popup(px, py);
+    if (!picked) return 0;
+    return static_cast<USHORT>(reinterpret_cast<uintptr_t>(picked->user_data_));
+}
+
 }  // namespace
 
 bool openX11Driver() {
@@ -252,6 +454,17 @@ bool openX11Driver() {
         *cy = Fl::h();
     };
     drv.hostIdOf = [](HostWindow w) -> unsigned long { return fl_xid(static_cast<HostWin*>(w)); };
+    drv.restack = x11Restack;
+    drv.desktopWindows = x11DesktopWindows;
+    drv.popupMenu = x11PopupMenu;
+    ds.stacking = XInternAtom(fl_display, "_NET_CLIENT_LIST_STACKING", False);
+    ds.clientList = XInternAtom(fl_display, "_NET_CLIENT_LIST", False);
+    ds.netWmName = XInternAtom(fl_display, "_NET_WM_NAME", False);
+    ds.utf8 = XInternAtom(fl_display, "UTF8_STRING", False);
+    ds.wmCheck = XInternAtom(fl_display, "_NET_SUPPORTING_WM_CHECK", False);
+    ds.restack = XInternAtom(fl_display, "_NET_RESTACK_WINDOW", False);
+    XSelectInput(fl_display, RootWindow(fl_display, fl_screen), SubstructureNotifyMask | PropertyChangeMask);
+    Fl::add_system_handler(systemHandler, nullptr);
     drv.beep = [](ULONG f, ULONG ms) {
         // Monitor threads beep too; Xlib is only used on the window thread, so hand it over.
         auto* req = new std::pair<ULONG, ULONG>(f, ms);

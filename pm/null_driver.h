@@ -18,4 +18,10 @@ void nullSetDesktopSize(LONG cx, LONG cy);
 void nullSetDesktopWindows(const std::vector<DesktopWindow>& windows);
 // The beeps (frequency, duration) sounded since the last call.
 std::vector<std::pair<ULONG, ULONG>> nullTakeBeeps();
+// Restacking requests (host id of the window, host id it went below; 0 for the top).
+std::vector<std::pair<unsigned long, unsigned long>> nullTakeRestacks();
+// The item the next popup menu returns (0: the menu is dismissed).
+void nullChooseMenuItem(USHORT id);
+// The items of the last menu popped up, and where.
+std::vector<MenuEntry> nullLastMenuShown(POINTL* at);
 }  // namespace pm

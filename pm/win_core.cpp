@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "pm/gpi.h"
+#include "pm/win_desktop.h"
 #include "pm/win_internal.h"
 
 namespace pm {
@@ -375,7 +376,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL WinIsWindow(HAB, HWND hwnd) { return window(hwnd) ? TRUE : FALSE; }
+BOOL WinIsWindow(HAB, HWND hwnd) { return window(hwnd) || isForeign(hwnd) ? TRUE : FALSE; }
 
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc) {
     Window* w = window(hwnd);
@@ -426,6 +427,9 @@ USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
 }
 
 HWND WinQueryWindow(HWND hwnd, LONG cmd) {
+    // Between top-level windows, next and previous follow the desktop's real stacking.
+    if (isForeign(hwnd) && cmd == QW_PREV) return windowAboveInStacking(hwnd);
+    if (isForeign(hwnd) && cmd == QW_PARENT) return HWND_DESKTOP;
     Window* w = window(hwnd);
     if (!w) {
         if (hwnd == HWND_DESKTOP && (cmd == QW_TOP || cmd == QW_BOTTOM)) {
@@ -879,6 +883,8 @@ BOOL WinIsWindowVisible(HWND hwnd) {
 }
 
 BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+    // Another program's window can only be restacked.
+    if (isForeign(hwnd)) return (fl & SWP_ZORDER) && restackHost(hostIdOfHandle(hwnd), behind ? behind : HWND_TOP);
     Window* w = window(hwnd);
     if (!w) return FALSE;
     LONG oldX = w->x, oldY = w->y, oldCx = w->cx, oldCy = w->cy;
@@ -913,15 +919,11 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
     if (w->parent == HWND_DESKTOP) {
         if (sized) w->surface.resize(w->cx, w->cy);
         if (changed || (fl & (SWP_SHOW | SWP_HIDE)) || !w->host) updateHost(w);
-        if (zChanged && w->host) {
-            HWND above = WinQueryWindow(hwnd, QW_PREV);
-            Window* a = window(above);
-            driver().raiseTopLevel(w->host, a && a->host ? driver().hostIdOf(a->host) : 0, above == 0);
-        }
+        if ((fl & SWP_ZORDER) && w->host) restackTopLevel(w, behind ? behind : HWND_TOP);
     } else if (Window* p = window(w->parent)) {
         if (wasVisible && (changed || !nowVisible)) invalidateArea(p, RECTL{oldX, oldY, oldX + oldCx, oldY + oldCy});
     }
-    if (nowVisible && (changed || !wasVisible || zChanged)) invalidateArea(w, RECTL{0, 0, w->cx, w->cy});
+    if (nowVisible && (changed || !wasVisible || (zChanged && w->parent != HWND_DESKTOP))) invalidateArea(w, RECTL{0, 0, w->cx, w->cy});
     // A frame given a size lays itself out again even when the size is the same, so that a
     // changed border takes effect.
     if ((fl & SWP_SIZE) && !sized && w->isFrame) WinSendMsg(hwnd, WM_UPDATEFRAME, 0, 0);
@@ -950,6 +952,7 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
         swp->fl = SWP_SHOW;
         return TRUE;
     }
+    if (isForeign(hwnd)) return foreignWindowPos(hwnd, swp) ? TRUE : FALSE;
     Window* w = window(hwnd);
     if (!w) return FALSE;
     *swp = SWP{};

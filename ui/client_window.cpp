@@ -1,9 +1,15 @@
 #include "ui/client_window.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "app/globals.h"
 #include "app/settings.h"
 #include "pm/controls.h"
+#include "pm/menus.h"
+#include "pm/switch_list.h"
 #include "pm/win.h"
+#include "res/resources.h"
 #include "ui/window_tree.h"
 
 void followFrameShape(HWND mainFrame) {
@@ -17,6 +23,84 @@ void followFrameShape(HWND mainFrame) {
     WinSendMsg(mainFrame, WM_UPDATEFRAME, 0, 0);
 }
 
+HWND findWarpCenter(HWND* bar) {
+    ULONG n = WinQuerySwitchList(hab, nullptr, 0);
+    size_t size = switchListSize(n);
+    auto* block = static_cast<SWBLOCK*>(std::malloc(size));
+    if (!block) return HWND_TOP;
+    n = WinQuerySwitchList(hab, block, static_cast<ULONG>(size));
+    HWND result = HWND_TOP;
+    for (ULONG i = 0; i < n; ++i) {
+        const SWCNTRL& e = block->aswentry[i].swctl;
+        if (e.uchVisibility != SWL_VISIBLE) continue;
+        if (std::strcmp(e.szSwtitle, "WarpCenter") != 0 && std::strcmp(e.szSwtitle, "SmartCenter") != 0) continue;
+        if (bar) *bar = e.hwnd;
+        HWND above = WinQueryWindow(e.hwnd, QW_PREV);
+        result = above ? above : HWND_TOP;
+        break;
+    }
+    std::free(block);
+    return result;
+}
+
+void keepOnTop(HWND mainFrame) {
+    if (!Settings.iFloat && !Settings.iAttach) return;
+    HWND target = Settings.iAttach ? findWarpCenter(nullptr) : HWND_TOP;
+    if (Settings.iFloat || (Settings.iAttach && target != HWND_TOP))
+        WinSetWindowPos(mainFrame, target, 0, 0, 0, 0, SWP_ZORDER);
+}
+
+DockConstants dockConstants(LONG barHeight) {
+    if (barHeight == 22) return DockConstants{41, 23, 177, 49};
+    return DockConstants{50, 27, 209, 49};
+}
+
+SWP dockedPosition(LONG barX, LONG barY, LONG barHeight, LONG btLeft, LONG btRight) {
+    DockConstants k = dockConstants(barHeight);
+    LONG w = k.buttonWidth;
+    SWP swp;
+    swp.x = barX + k.inset + w * (4 - btLeft) + (btLeft < 4 ? 1 : 0);
+    swp.cx = k.baseWidth + w * btLeft + w * btRight + (btLeft >= 4 ? 1 : 0);
+    swp.y = barY;
+    swp.cy = barHeight;
+    return swp;
+}
+
+void dockOntoBar(HWND mainFrame) {
+    if (!Settings.iAttach) return;
+    HWND bar = 0;
+    findWarpCenter(&bar);
+    if (!bar) return;
+    SWP b, f;
+    if (!WinQueryWindowPos(bar, &b) || !WinQueryWindowPos(mainFrame, &f)) return;
+    SWP n = dockedPosition(b.x, b.y, b.cy, Settings.iBtLeft, Settings.iBtRight);
+    if (n.x == f.x && n.y == f.y && n.cx == f.cx && n.cy == f.cy) return;
+    if (b.cy > dockConstants(b.cy).largestBar) return;
+    WinSetWindowPos(mainFrame, 0, n.x, n.y, n.cx, n.cy, SWP_MOVE | SWP_SIZE);
+}
+
+namespace {
+
+void popupMenu(HWND hwnd) {
+    HWND bar = 0;
+    if (Settings.iAttach) {
+        findWarpCenter(&bar);
+        if (bar) WinSetWindowPos(bar, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+    }
+    POINTL pt;
+    WinQueryPointerPos(HWND_DESKTOP, &pt);
+    HWND menu = WinLoadMenu(MainFrame, 0, IDM_POPUP);
+    if (!menu) return;
+    WinPopupMenu(HWND_DESKTOP, MainFrame, menu, pt.x, pt.y, 0,
+                 PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD);
+    // Our popup returns once the menu is gone (its command is already queued), so the menu
+    // window is released here rather than kept for every right click of a long day.
+    WinDestroyWindow(menu);
+    (void)hwnd;
+}
+
+}  // namespace
+
 MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_COMMAND:
@@ -26,9 +110,11 @@ MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return 0;
     case WM_CONTROL: return 0;
-    case WM_CONTEXTMENU: return 0;
+    case WM_CONTEXTMENU: popupMenu(hwnd); return 0;
     case WM_TIMER:
         followFrameShape(MainFrame);
+        keepOnTop(MainFrame);
+        dockOntoBar(MainFrame);
         break;
     default: break;
     }

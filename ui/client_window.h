@@ -24,3 +24,22 @@ MRESULT paneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // The orientation step of the window timer: containers follow the frame's shape.
 void followFrameShape(HWND mainFrame);
+// The z-order step: above everything, or directly above the desktop bar.
+void keepOnTop(HWND mainFrame);
+// The docking step: onto the desktop bar, covering the buttons the settings allow.
+void dockOntoBar(HWND mainFrame);
+
+// Docking constants for a bar of height h.
+struct DockConstants {
+    LONG inset;
+    LONG buttonWidth;
+    LONG baseWidth;
+    LONG largestBar;
+};
+DockConstants dockConstants(LONG barHeight);
+// Where the docked frame goes for a bar at (x, y) with height h.
+SWP dockedPosition(LONG barX, LONG barY, LONG barHeight, LONG btLeft, LONG btRight);
+
+// The window directly above the desktop bar in the z-order, HWND_TOP when the bar is missing or
+// topmost; the bar's frame goes to *bar when it is found and bar is given.
+HWND findWarpCenter(HWND* bar);
