@@ -412,7 +412,9 @@ TEST_F(ProfileSettings, LongSiteListIsCutAt268288Bytes) {
         text.resize(size);
         writeProfile({{"cConnSites", text}});
         loadSettings();
-        EXPECT_EQ(siteListText(), text.substr(0, expected));
+        std::string got = siteListText();
+        EXPECT_EQ(got.size(), expected);
+        EXPECT_TRUE(got == text.substr(0, expected));
     }
 }
 
