@@ -47,8 +47,8 @@ extern HMTX siteListMutex;
 // A new heap copy (malloc; the caller frees it with free) of the site list text, taken under
 // siteListMutex; null when no memory is left.
 char* copySiteList();
-// Puts text (a malloc'd NUL-terminated buffer whose ownership passes over) in place of the site
-// list under siteListMutex and frees the old text afterwards.
+// Puts text (a malloc'd NUL-terminated buffer whose ownership passes over; null for the empty
+// text) in place of the site list under siteListMutex and frees the old text afterwards.
 void installSiteList(char* text);
 
 // The profile's file name for an executable: its extension (a dot after the last '/') replaced by
