@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app/globals.h"
 #include "pm/dos.h"
 #include "pm/module.h"
 #include "pm/prf.h"
@@ -189,7 +190,7 @@ HINI openProfile() {
     if (path.empty()) return 0;
     std::string folder = folderOf(path);
     if (!pm::folderWritable(folder)) pm::makeFolders(folder);
-    return PrfOpenProfile(0, path.c_str());
+    return PrfOpenProfile(hab, path.c_str());
 }
 
 // ---- load and save -------------------------------------------------------------------------------
