@@ -288,10 +288,24 @@ struct Profile {
     bool dirty = false;  // written since it was read
     int users = 0;
 
+    std::unordered_map<std::string, size_t> sectionIndex;
+
     Section* find(const std::string& app) {
-        for (auto& s : sections)
-            if (s.name == app) return &s;
-        return nullptr;
+        auto it = sectionIndex.find(app);
+        return it == sectionIndex.end() ? nullptr : &sections[it->second];
+    }
+    Section& add(const std::string& app) {
+        sectionIndex.emplace(app, sections.size());
+        sections.emplace_back();
+        sections.back().name = app;
+        return sections.back();
+    }
+    void erase(const std::string& app) {
+        auto it = sectionIndex.find(app);
+        if (it == sectionIndex.end()) return;
+        sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(it->second));
+        sectionIndex.clear();
+        for (size_t i = 0; i < sections.size(); ++i) sectionIndex.emplace(sections[i].name, i);
     }
 };
 
@@ -449,10 +463,8 @@ bool load(const std::string& path, Profile& p) {
     ::close(fd);
     bool understood = true;
     for (auto& s : parseProfile(text, &understood)) {
-        Section sec;
-        sec.name = std::move(s.name);
+        Section& sec = p.add(s.name);
         for (auto& kv : s.keys) sec.put(kv.first, std::move(kv.second));
-        p.sections.push_back(std::move(sec));
     }
     p.whole = whole && understood;
     return true;
@@ -482,6 +494,7 @@ std::string formatProfile(const std::vector<ProfileSection>& sections) {
 std::vector<ProfileSection> parseProfile(const std::string& text, bool* whole) {
     std::vector<ProfileSection> sections;
     std::vector<std::unordered_map<std::string, size_t>> indexes;
+    std::unordered_map<std::string, size_t> sectionIndex;
     bool ok = true;
     long current = -1;
     size_t pos = 0;
@@ -503,13 +516,13 @@ std::vector<ProfileSection> parseProfile(const std::string& text, bool* whole) {
                 ok = false;
                 continue;
             }
-            for (size_t i = 0; i < sections.size(); ++i)
-                if (sections[i].name == name) current = static_cast<long>(i);
-            if (current >= 0) {
+            if (auto it = sectionIndex.find(name); it != sectionIndex.end()) {
+                current = static_cast<long>(it->second);
                 ok = false;  // a repeated section: its keys join the first one
                 continue;
             }
             current = static_cast<long>(sections.size());
+            sectionIndex.emplace(name, sections.size());
             sections.push_back({name, {}});
             indexes.emplace_back();
             continue;
@@ -598,11 +611,7 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG 
     pm::Section* s = p->find(app);
     if (!key) {
         if (s) {
-            for (auto it = p->sections.begin(); it != p->sections.end(); ++it)
-                if (&*it == s) {
-                    p->sections.erase(it);
-                    break;
-                }
+            p->erase(app);
             p->dirty = true;
         }
         return TRUE;
@@ -614,11 +623,7 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG 
         }
         return TRUE;
     }
-    if (!s) {
-        p->sections.emplace_back();
-        s = &p->sections.back();
-        s->name = app;
-    }
+    if (!s) s = &p->add(app);
     s->put(key, std::string(static_cast<const char*>(data), cb));
     p->dirty = true;
     return TRUE;

@@ -395,6 +395,26 @@ TEST(ProfileFile, DamagedFilesLoadWhatIsValid) {
     }
 }
 
+// A file of many small sections and keys is read in one pass, whatever repeats in it.
+TEST(ProfileFile, ManySectionsAndKeysLoad) {
+    TempDir dir;
+    std::string path = dir.file("many.ini");
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "[s" + std::to_string(i) + "]\nk = \"" + std::to_string(i) + "\"\n";
+    text += "[s5]\n";
+    for (int i = 0; i < 100000; ++i) text += "k" + std::to_string(i % 50000) + " = \"v\"\n";
+    writeFile(path, text);
+    HINI h = PrfOpenProfile(0, path.c_str());
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(query(h, "s99999", "k"), "99999");
+    EXPECT_EQ(query(h, "s5", "k"), "5");
+    EXPECT_EQ(query(h, "s5", "k49999"), "v");
+    EXPECT_TRUE(PrfWriteProfileData(h, "s7", nullptr, nullptr, 0));
+    EXPECT_EQ(query(h, "s7", "k"), "<missing>");
+    EXPECT_EQ(query(h, "s8", "k"), "8") << "the sections after a deleted one are still found";
+    PrfCloseProfile(h);
+}
+
 TEST(ProfileFile, OversizedFileLoadsItsBeginning) {
     TempDir dir;
     std::string path = dir.file("big.ini");
