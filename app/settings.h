@@ -117,6 +117,11 @@ struct SettingsRecord {
     IntSetting iRAMClock{0};
     IntSetting iRAMMethod{1};
 
+    // The text of the monitored sites, each entry followed by a line feed; a heap buffer that is
+    // replaced whole and read only under siteListMutex (app/profile_settings.h). Null stands for the
+    // empty text.
+    char* SiteList = nullptr;
+
     // Run-time values published by the monitor threads (not persisted).
     std::atomic<int32_t> cpuLoad[2] = {0, 0};
     std::atomic<int32_t> processorCount{1};

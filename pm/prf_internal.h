@@ -1,0 +1,27 @@
+// Profile internals shared with the tests: the text form of a profile and a fault switch for the
+// file writer.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pm {
+
+struct ProfileSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys;  // in file order; values are raw bytes
+};
+
+// Turns sections into the file's text.
+std::string formatProfile(const std::vector<ProfileSection>& sections);
+
+// Reads the file's text. Lines that cannot be understood are skipped; *whole is set to false when
+// anything was skipped, repeated or cut off.
+std::vector<ProfileSection> parseProfile(const std::string& text, bool* whole);
+
+// Makes the next saves fail at one step, as a full disk or an I/O error would.
+enum class ProfileFault { none, createTemp, write, sync, rename, backup };
+void setProfileFault(ProfileFault fault);
+
+}  // namespace pm
