@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/globals.h"
+#include "app/profile_settings.h"
 #include "app/settings.h"
 #include "pm/dos.h"
 #include "pm/win.h"
@@ -62,12 +63,14 @@ int monitorMain() {
                                   : 1;
     registerSplitterBar(hab);
     registerResources();
+    DosCreateMutexSem(nullptr, &siteListMutex, DC_SEM_SHARED, FALSE);
     SWP desktop;
     WinQueryWindowPos(HWND_DESKTOP, &desktop);
 
     MainFrame = createWindowTree(&mainFrameDef, HWND_DESKTOP, 0);
     if (MainFrame) {
         Settings.iStartY = desktop.y + desktop.cy - 26;
+        loadSettings();
         restoreLayout();
         WinStartTimer(hab, WinWindowFromID(MainFrame, FID_CLIENT), ID_TIMER, TIMER_PERIOD_MS);
         hwndCpuPane = findWindow(MainFrame, ID_CPU_PANE);
@@ -82,7 +85,9 @@ int monitorMain() {
         readBackGeometry();
         WinDestroyWindow(MainFrame);
         MainFrame = 0;
+        saveSettings();
     }
+    DosCloseMutexSem(siteListMutex);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
     return 0;
