@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -19,7 +20,9 @@ bool parseNumber(const char*& p, const char* end, uint64_t& out) {
     if (p >= end || *p < '0' || *p > '9') return false;
     uint64_t v = 0;
     while (p < end && *p >= '0' && *p <= '9') {
-        v = v * 10 + static_cast<uint64_t>(*p - '0');
+        uint64_t digit = static_cast<uint64_t>(*p - '0');
+        if (v > (UINT64_MAX - digit) / 10) return false;  // more than 64 bits: not a counter
+        v = v * 10 + digit;
         ++p;
     }
     out = v;

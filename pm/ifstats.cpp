@@ -64,7 +64,11 @@ bool parseCounter(const char*& p, const char* end, uint64_t& out) {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
     if (p >= end || *p < '0' || *p > '9') return false;
     uint64_t v = 0;
-    while (p < end && *p >= '0' && *p <= '9') v = v * 10 + static_cast<uint64_t>(*p++ - '0');
+    while (p < end && *p >= '0' && *p <= '9') {
+        uint64_t digit = static_cast<uint64_t>(*p++ - '0');
+        if (v > (UINT64_MAX - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
     out = v;
     return true;
 }
@@ -169,8 +173,12 @@ private:
             int n = 0;
             const char* f = colon + 1;
             uint64_t v = 0;
-            while (n < 16 && parseCounter(f, eol, v)) field[n++] = v;
-            if (n < 9) return false;  // received bytes is field 0, sent bytes field 8
+            while (parseCounter(f, eol, v)) {
+                if (n < 16) field[n] = v;
+                ++n;
+            }
+            while (f < eol && (*f == ' ' || *f == '\t' || *f == '\r')) ++f;
+            if (f != eol || n < 9) return false;  // received bytes is field 0, sent bytes field 8
             long long ifindex = 0;
             uint64_t speed = 0;
             if (!attributes(name, ifindex, speed)) continue;
