@@ -1,39 +1,58 @@
 #include "app/monitor_threads.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "pm/dos.h"
 
 std::atomic<int16_t> monitorsRunning{1};
 
 namespace {
-// Start records handed to the new thread by number. A record is claimed by its starter and
-// released by the started thread once it has copied it.
+// The handle is handed over through this record: one start at a time, and the starter waits
+// until the new thread has taken its copy.
 struct MonitorStart {
-    std::atomic<bool> busy{false};
+    std::mutex createLock;
+    std::mutex lock;
+    std::condition_variable taken;
     MonitorProc proc = nullptr;
     HWND pane = 0;
+    bool pending = false;
 };
-constexpr ULONG kStartSlots = 16;
-MonitorStart startSlots[kStartSlots];
 
-void monitorTrampoline(ULONG slot) {
-    MonitorStart& s = startSlots[slot];
-    MonitorProc proc = s.proc;
-    HWND pane = s.pane;
-    s.busy.store(false, std::memory_order_release);
+MonitorStart& monitorStart() {
+    static MonitorStart s;
+    return s;
+}
+
+void monitorTrampoline(ULONG) {
+    MonitorStart& s = monitorStart();
+    MonitorProc proc;
+    HWND pane;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        proc = s.proc;
+        pane = s.pane;
+        s.pending = false;
+    }
+    s.taken.notify_all();
     proc(pane);
 }
 }  // namespace
 
 APIRET createMonitorThread(TID* tid, MonitorProc proc, HWND pane, ULONG stackBytes) {
     if (!proc) return ERROR_INVALID_PARAMETER;
-    for (ULONG i = 0; i < kStartSlots; ++i) {
-        bool expected = false;
-        if (!startSlots[i].busy.compare_exchange_strong(expected, true, std::memory_order_acquire)) continue;
-        startSlots[i].proc = proc;
-        startSlots[i].pane = pane;
-        APIRET rc = DosCreateThread(tid, monitorTrampoline, i, CREATE_READY, stackBytes);
-        if (rc != NO_ERROR) startSlots[i].busy.store(false, std::memory_order_release);
-        return rc;
-    }
-    return ERROR_NOT_ENOUGH_MEMORY;
+    MonitorStart& s = monitorStart();
+    std::lock_guard<std::mutex> one(s.createLock);
+    std::unique_lock<std::mutex> guard(s.lock);
+    s.proc = proc;
+    s.pane = pane;
+    s.pending = true;
+    guard.unlock();
+    APIRET rc = DosCreateThread(tid, monitorTrampoline, 0, CREATE_READY, stackBytes);
+    guard.lock();
+    if (rc != NO_ERROR)
+        s.pending = false;
+    else
+        s.taken.wait(guard, [&] { return !s.pending; });
+    return rc;
 }

@@ -13,5 +13,5 @@ extern std::atomic<int16_t> monitorsRunning;
 using MonitorProc = void (*)(HWND pane);
 
 // Starts proc(pane) on a new thread with the given stack size through DosCreateThread, whose
-// parameter is too narrow for a window handle.
+// parameter is too narrow for a window handle. Returns once the thread has its handle.
 APIRET createMonitorThread(TID* tid, MonitorProc proc, HWND pane, ULONG stackBytes);
