@@ -5,8 +5,6 @@
 
 #include "pm/dos.h"
 
-std::atomic<int16_t> monitorsRunning{1};
-
 namespace {
 // The handle is handed over through this record: one start at a time, and the starter waits
 // until the new thread has taken its copy.

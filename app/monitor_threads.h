@@ -1,13 +1,7 @@
-// What every monitor thread shares: the flag it loops on, and a way to start it with its pane.
+// Starting a monitor thread with its pane's window handle.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-
 #include "pm/types.h"
-
-// 1 from program load; every monitor thread loops while it is non-zero. Nothing clears it.
-extern std::atomic<int16_t> monitorsRunning;
 
 // A monitor thread procedure: its one parameter is its pane's window handle (0 for none).
 using MonitorProc = void (*)(HWND pane);

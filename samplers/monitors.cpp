@@ -2,7 +2,7 @@
 // and sleep, pass after pass, while monitorsRunning is non-zero.
 #include "samplers/monitors.h"
 
-#include "app/monitor_threads.h"
+#include "app/globals.h"
 #include "pm/dos.h"
 #include "pm/win.h"
 #include "samplers/cpu_load.h"

@@ -17,7 +17,6 @@ void recordPane(HWND pane) {
 }  // namespace
 
 TEST(MonitorThreads, EachThreadGetsItsWholePaneHandle) {
-    EXPECT_EQ(monitorsRunning, 1);
     // Handles wider than the thread parameter reach the thread unchanged.
     const HWND panes[] = {0, 1, static_cast<HWND>(0x123456789ABCull), static_cast<HWND>(~0ull)};
     constexpr int kRounds = 5;
