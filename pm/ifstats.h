@@ -1,0 +1,58 @@
+// TCP/IP services for the traffic sampler: the per-process socket set-up, the stream socket the
+// statistics request is issued on, and the interface statistics request itself.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "pm/types.h"
+
+// ---- the interface statistics block ---------------------------------------------------------------
+// A little-endian block of 4664 bytes: a 16-bit interface count, then 42 entries of 111 bytes.
+// The entry of interface slot i sits at IFSTAT_FIRST_ENTRY + IFSTAT_ENTRY_SIZE * i; slot i holds the
+// interface whose system index is i + 1, so a slot names the same interface across restarts.
+inline constexpr ULONG SIOSTATIF = 0x6E30;
+inline constexpr ULONG IFSTAT_BLOCK_SIZE = 4664;
+inline constexpr ULONG IFSTAT_ENTRIES = 42;
+inline constexpr ULONG IFSTAT_FIRST_ENTRY = 2;
+inline constexpr ULONG IFSTAT_ENTRY_SIZE = 111;
+
+// Offsets inside an entry.
+inline constexpr ULONG IFE_DESCRIPTION = 2;        // NUL-terminated; first byte 0: empty slot
+inline constexpr ULONG IFE_DESCRIPTION_SIZE = 57;  // bytes 2 to 58, NUL included
+inline constexpr ULONG IFE_SPEED = 59;             // 32-bit, bits per second (saturated), 0 unknown
+inline constexpr ULONG IFE_RECEIVED = 67;          // 32-bit running byte counters, wrapping
+inline constexpr ULONG IFE_SENT = 71;
+// The same values in full width, in bytes the 32-bit layout leaves unused.
+inline constexpr ULONG IFE_SPEED64 = 75;
+inline constexpr ULONG IFE_RECEIVED64 = 83;
+inline constexpr ULONG IFE_SENT64 = 91;
+
+inline ULONG ifstatEntryOffset(ULONG slot) { return IFSTAT_FIRST_ENTRY + IFSTAT_ENTRY_SIZE * slot; }
+
+inline ULONG getU32LE(const unsigned char* p) {
+    return static_cast<ULONG>(p[0]) | (static_cast<ULONG>(p[1]) << 8) | (static_cast<ULONG>(p[2]) << 16) |
+           (static_cast<ULONG>(p[3]) << 24);
+}
+inline uint64_t getU64LE(const unsigned char* p) {
+    return static_cast<uint64_t>(getU32LE(p)) | (static_cast<uint64_t>(getU32LE(p + 4)) << 32);
+}
+inline void putU32LE(unsigned char* p, ULONG v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline void putU64LE(unsigned char* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// ---- calls ------------------------------------------------------------------------------------------
+// Per-process set-up of the socket library; nothing is needed here. Returns 0.
+int sockInit();
+// Opens an internet-family stream socket; returns it, or -1.
+int statsSocketOpen();
+// Closes a socket from statsSocketOpen; returns 0 or -1.
+int statsSocketClose(int socket);
+// SIOSTATIF on socket: fills block (length at least IFSTAT_BLOCK_SIZE) from /proc/net/dev, with
+// speed from /sys/class/net/NAME/speed (Mbit/s there; unknown or unreadable is 0) and the slot from
+// /sys/class/net/NAME/ifindex; interfaces with an index above 42 have no slot. Returns 0, or -1
+// with the block unchanged when the statistics cannot be read or make no sense.
+int statsRequest(int socket, ULONG request, void* block, ULONG length);

@@ -1,0 +1,148 @@
+#include "samplers/interface_stats.h"
+
+#include <climits>
+#include <cstring>
+
+#include "app/settings.h"
+#include "samplers/sample_history.h"
+#include "samplers/sampler_clock.h"
+
+std::atomic<int> socketLibraryReady{0};
+
+std::atomic<ULONG> trafficInRate{0};
+std::atomic<ULONG> trafficOutRate{0};
+std::atomic<uint64_t> trafficInTotal{0};
+std::atomic<uint64_t> trafficOutTotal{0};
+std::atomic<ULONG> trafficScale{1};
+
+InterfaceStats interfaceStats;
+
+namespace {
+const unsigned char* entry(const unsigned char* block, LONG slot) {
+    return block + ifstatEntryOffset(static_cast<ULONG>(slot));
+}
+
+bool validSlot(LONG slot) { return slot >= 0 && slot < static_cast<LONG>(IFSTAT_ENTRIES); }
+
+LONG saturated(ULONG v) { return v > static_cast<ULONG>(INT_MAX) ? INT_MAX : static_cast<LONG>(v); }
+}  // namespace
+
+InterfaceStats::InterfaceStats() {
+    if (socketLibraryReady.load(std::memory_order_relaxed) == 0) {
+        sockInit();
+        socketLibraryReady.store(1, std::memory_order_relaxed);
+    }
+    int s = statsSocketOpen();
+    if (s < 0) return;
+    socket.store(s, std::memory_order_relaxed);
+    unsigned char fresh[IFSTAT_BLOCK_SIZE];
+    if (statsRequest(s, SIOSTATIF, fresh, sizeof fresh) == 0) std::memcpy(block, fresh, sizeof block);
+    for (ULONG i = 0; i < IFSTAT_ENTRIES; ++i) {
+        const unsigned char* e = entry(block, static_cast<LONG>(i));
+        totalIn[i] = getU32LE(e + IFE_RECEIVED);
+        totalOut[i] = getU32LE(e + IFE_SENT);
+        rateIn[i] = 0;
+        rateOut[i] = 0;
+    }
+    lastSampleMs = samplerMsCount();
+}
+
+InterfaceStats::~InterfaceStats() {
+    // A monitor thread may still be running: it sees the object inert from now on.
+    int s = socket.exchange(-1);
+    if (s >= 0) statsSocketClose(s);
+}
+
+void InterfaceStats::refresh() {
+    if (socket.load(std::memory_order_relaxed) < 0) return;
+    unsigned char fresh[IFSTAT_BLOCK_SIZE];
+    int rc = statsRequest(socket.load(std::memory_order_relaxed), SIOSTATIF, fresh, sizeof fresh);
+    if (rc == 0) {
+        std::lock_guard<std::mutex> guard(blockLock);
+        std::memcpy(block, fresh, sizeof block);
+    }
+    refreshAt(samplerMsCount());
+}
+
+void InterfaceStats::refreshAt(ULONG now) {
+    if (socket.load(std::memory_order_relaxed) < 0) return;
+    ULONG seconds = (now - lastSampleMs) / 1000;
+    if (seconds == 0) seconds = 1;
+    for (ULONG i = 0; i < IFSTAT_ENTRIES; ++i) {
+        const unsigned char* e = entry(block, static_cast<LONG>(i));
+        ULONG in = getU32LE(e + IFE_RECEIVED);
+        ULONG out = getU32LE(e + IFE_SENT);
+        rateIn[i] = (in - totalIn[i]) / seconds;  // modulo 2^32: a wrapped counter still counts
+        rateOut[i] = (out - totalOut[i]) / seconds;
+        totalIn[i] = in;
+        totalOut[i] = out;
+    }
+    lastSampleMs = now;
+}
+
+void InterfaceStats::fillInterfaceList(InterfaceListSink sink, void* context) const {
+    if (socket.load(std::memory_order_relaxed) < 0 || !sink) return;
+    char names[IFSTAT_ENTRIES][IFE_DESCRIPTION_SIZE];
+    {
+        std::lock_guard<std::mutex> guard(blockLock);
+        for (ULONG i = 0; i < IFSTAT_ENTRIES; ++i) {
+            std::memcpy(names[i], entry(block, static_cast<LONG>(i)) + IFE_DESCRIPTION, IFE_DESCRIPTION_SIZE);
+            names[i][IFE_DESCRIPTION_SIZE - 1] = 0;
+        }
+    }
+    const LONG current = currentInterfaceSlot();
+    for (LONG i = 0; i < static_cast<LONG>(IFSTAT_ENTRIES); ++i) {
+        if (names[i][0] == 0) continue;  // empty slot
+        sink(context, i, names[i], i == current ? TRUE : FALSE);
+    }
+}
+
+uint64_t InterfaceStats::speedBits(LONG slot) const {
+    return validSlot(slot) ? getU64LE(entry(block, slot) + IFE_SPEED64) : 0;
+}
+uint64_t InterfaceStats::received(LONG slot) const {
+    return validSlot(slot) ? getU64LE(entry(block, slot) + IFE_RECEIVED64) : 0;
+}
+uint64_t InterfaceStats::sent(LONG slot) const {
+    return validSlot(slot) ? getU64LE(entry(block, slot) + IFE_SENT64) : 0;
+}
+
+LONG currentInterfaceSlot() {
+    LONG cur = Settings.iIPCurrent;
+    return validSlot(cur) ? cur : 0;
+}
+
+ULONG trafficScaleOf(const InterfaceStats& stats, LONG slot) {
+    uint64_t bytes = stats.speedBits(slot) >> 3;
+    if (bytes == 0) return 1;  // unknown speed; also never a zero divisor
+    return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(bytes);
+}
+
+MonitorPass trafficPrimePass(InterfaceStats& stats) {
+    stats.refresh();
+    // The setting's number taken as milliseconds: the first published sample follows at once.
+    return MonitorPass{0, samplerSeconds(Settings.iIPInterval)};
+}
+
+MonitorPass trafficPass(InterfaceStats& stats) {
+    stats.refresh();
+    const LONG cur = currentInterfaceSlot();
+    const ULONG inRate = stats.rateIn[cur];
+    const ULONG outRate = stats.rateOut[cur];
+    const ULONG scale = trafficScaleOf(stats, cur);
+    pushTrafficHistory(saturated(inRate), saturated(outRate));
+    MonitorPass pass;
+    if (inRate != trafficInRate.load(std::memory_order_relaxed) ||
+        outRate != trafficOutRate.load(std::memory_order_relaxed) ||
+        scale != trafficScale.load(std::memory_order_relaxed) || Settings.iIPTotals != 0 ||
+        Settings.iIPGraphEnabled == 2) {
+        trafficInRate.store(inRate, std::memory_order_relaxed);
+        trafficOutRate.store(outRate, std::memory_order_relaxed);
+        trafficScale.store(scale, std::memory_order_relaxed);
+        trafficInTotal.store(stats.received(cur), std::memory_order_relaxed);
+        trafficOutTotal.store(stats.sent(cur), std::memory_order_relaxed);
+        pass.invalidations = 1;
+    }
+    pass.sleepMs = samplerSeconds(Settings.iIPInterval) * 1000;
+    return pass;
+}

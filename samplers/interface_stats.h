@@ -1,0 +1,70 @@
+// Traffic of the TCP/IP interfaces: the statistics object, the values the traffic pane shows, and
+// the traffic monitor's pass.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "pm/ifstats.h"
+#include "pm/types.h"
+#include "samplers/monitors.h"
+
+// Set once the per-process socket set-up has been called; whoever needs sockets first calls it.
+extern std::atomic<int> socketLibraryReady;
+
+// Published by the traffic monitor for the selected interface, read by the painter.
+extern std::atomic<ULONG> trafficInRate;   // bytes received per second
+extern std::atomic<ULONG> trafficOutRate;  // bytes sent per second
+// Byte counts since the interface came up; 64-bit, as links pass 4 GiB in minutes.
+extern std::atomic<uint64_t> trafficInTotal;
+extern std::atomic<uint64_t> trafficOutTotal;
+extern std::atomic<ULONG> trafficScale;  // full scale of the bar in bytes per second; 1 if unknown
+
+// Called for each listed interface: slot is the item's handle; select asks for the item to be
+// selected. The TCP/IP page inserts, sets the handle and selects in its list.
+using InterfaceListSink = void (*)(void* context, LONG slot, const char* description, BOOL select);
+
+struct InterfaceStats {
+    std::atomic<int> socket{-1};  // negative: none could be opened, the object is inert
+    unsigned char block[IFSTAT_BLOCK_SIZE] = {};
+    ULONG totalIn[IFSTAT_ENTRIES] = {};
+    ULONG totalOut[IFSTAT_ENTRIES] = {};
+    ULONG rateIn[IFSTAT_ENTRIES] = {};
+    ULONG rateOut[IFSTAT_ENTRIES] = {};
+    ULONG lastSampleMs = 0;
+    // Held while block is replaced and while fillInterfaceList reads it from another thread.
+    mutable std::mutex blockLock;
+
+    // Sets up the socket library if nobody has, opens the socket and takes the first sample.
+    InterfaceStats();
+    ~InterfaceStats();
+    InterfaceStats(const InterfaceStats&) = delete;
+    InterfaceStats& operator=(const InterfaceStats&) = delete;
+
+    // A new sample now; does nothing while inert.
+    void refresh();
+    // A new sample at the given millisecond count.
+    void refreshAt(ULONG nowMs);
+    // Lists every slot with a description, in slot order, from the last sample; the slot of
+    // iIPCurrent is selected. Nothing while inert.
+    void fillInterfaceList(InterfaceListSink sink, void* context) const;
+
+    // From the last sample, read by the monitor thread.
+    uint64_t speedBits(LONG slot) const;  // bits per second, 0 unknown
+    uint64_t received(LONG slot) const;   // full-width byte counters
+    uint64_t sent(LONG slot) const;
+};
+
+// The process-wide object, built before main and destroyed after it.
+extern InterfaceStats interfaceStats;
+
+// iIPCurrent, or 0 when it is outside 0 to 41.
+LONG currentInterfaceSlot();
+// Bar full scale of a slot: speed in bytes per second, 1 when unknown.
+ULONG trafficScaleOf(const InterfaceStats& stats, LONG slot);
+
+// The priming sample before the first published one; its sleep is iIPInterval milliseconds.
+MonitorPass trafficPrimePass(InterfaceStats& stats);
+// One sample: pushes trafficHistory and publishes the selected interface's values.
+MonitorPass trafficPass(InterfaceStats& stats);
