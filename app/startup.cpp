@@ -1,11 +1,13 @@
 #include "app/startup.h"
 
 #include "app/globals.h"
+#include "app/monitor_threads.h"
 #include "app/profile_settings.h"
 #include "app/settings.h"
 #include "pm/dos.h"
 #include "pm/win.h"
 #include "res/resources.h"
+#include "samplers/monitors.h"
 #include "ui/client_window.h"
 #include "ui/splitter_bar.h"
 #include "ui/window_tree.h"
@@ -49,6 +51,17 @@ void readBackGeometry() {
 
 }  // namespace
 
+APIRET startMonitorThreads(HWND uptimePane, HWND memoryPane, HWND cpuPane, HWND mailPane, HWND trafficPane, HWND) {
+    static TID tids[6];
+    const ULONG stack = 32768;
+    createMonitorThread(&tids[0], uptimeMonitor, uptimePane, stack);
+    createMonitorThread(&tids[1], freeMemoryMonitor, memoryPane, stack);
+    APIRET rc = createMonitorThread(&tids[2], cpuLoadMonitor, cpuPane, stack);
+    (void)mailPane;
+    rc = createMonitorThread(&tids[4], trafficMonitor, trafficPane, stack);
+    return rc;
+}
+
 int monitorMain() {
     hab = WinInitialize(0);
     if (!hab) return -1;
@@ -78,6 +91,7 @@ int monitorMain() {
         hwndMemoryPane = findWindow(MainFrame, ID_MEMORY_PANE);
         hwndMailPane = findWindow(MainFrame, ID_MAIL_PANE);
         placeFrame();
+        startMonitorThreads(hwndMemoryPane, hwndMemoryPane, hwndCpuPane, hwndMailPane, hwndTrafficPane, 0);
 
         QMSG qmsg;
         while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);

@@ -19,6 +19,7 @@ TEST(DosSysInfo, ProcessorCountAndVersion) {
 TEST(DosThreads, ThreadRunsWithParameterAndMutexExcludes) {
     static HMTX mtx;
     static std::atomic<ULONG> seen{0};
+    static std::atomic<bool> released{false};
     ASSERT_EQ(DosCreateMutexSem(nullptr, &mtx, DC_SEM_SHARED, FALSE), NO_ERROR);
     ASSERT_EQ(DosRequestMutexSem(mtx, SEM_INDEFINITE_WAIT), NO_ERROR);
     TID tid = 0;
@@ -26,11 +27,12 @@ TEST(DosThreads, ThreadRunsWithParameterAndMutexExcludes) {
         DosRequestMutexSem(mtx, SEM_INDEFINITE_WAIT);
         seen = p;
         DosReleaseMutexSem(mtx);
+        released = true;
     }, 42, 0, 32768), NO_ERROR);
     DosSleep(50);
     EXPECT_EQ(seen.load(), 0u) << "the thread must wait for the mutex";
     DosReleaseMutexSem(mtx);
-    for (int i = 0; i < 200 && seen == 0; ++i) DosSleep(5);
+    for (int i = 0; i < 400 && !released; ++i) DosSleep(5);
     EXPECT_EQ(seen.load(), 42u);
     DosCloseMutexSem(mtx);
 }

@@ -139,3 +139,40 @@ inline void sendDelete(Display* d, Window w) {
 }
 
 }  // namespace x11test
+
+#include <X11/extensions/XTest.h>
+
+namespace x11test {
+
+// Pointer and keyboard input as a user gives it, through the XTest extension.
+inline void movePointer(Display* d, int x, int y) {
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XFlush(d);
+}
+inline void button(Display* d, unsigned b, bool down) {
+    XTestFakeButtonEvent(d, b, down ? True : False, CurrentTime);
+    XFlush(d);
+}
+inline void key(Display* d, KeySym sym) {
+    KeyCode code = XKeysymToKeycode(d, sym);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XFlush(d);
+}
+inline void pause(std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }
+
+// Polls a condition on the window's geometry.
+template <class F>
+bool waitForGeometry(Display* d, Window w, F ok, std::chrono::milliseconds limit, Geometry* last = nullptr) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    Geometry g;
+    do {
+        g = geometryOf(d, w);
+        if (ok(g)) break;
+        pause(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    if (last) *last = g;
+    return ok(g);
+}
+
+}  // namespace x11test

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "tests/x11/x11_harness.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Behaviour : ::testing::Test {
+    Display* d = nullptr;
+    std::vector<Window> ours;  // windows this test created
+
+    void SetUp() override {
+        const char* disp = std::getenv("DISPLAY");
+        if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
+        d = XOpenDisplay(disp);
+        if (!d) GTEST_SKIP() << "cannot open display " << disp;
+    }
+    void TearDown() override {
+        if (!d) return;
+        for (Window w : ours) XDestroyWindow(d, w);
+        XCloseDisplay(d);
+    }
+    std::filesystem::path tempDir(const char* name) {
+        auto p = std::filesystem::temp_directory_path() / ("tarvex-x11-" + std::to_string(getpid())) / name;
+        std::filesystem::remove_all(p);
+        return p;
+    }
+    Window startAndFind(x11test::Monitor& mon) {
+        EXPECT_TRUE(mon.start());
+        Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
+        EXPECT_NE(w, 0u) << "the monitor's window never appeared";
+        return w;
+    }
+    // A stand-in for the desktop bar: a plain top-level window with the bar's title.
+    Window makeBar(const char* title, int x, int y, unsigned w, unsigned h) {
+        Window bar = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, w, h, 0, 0, 0x336699);
+        XStoreName(d, bar, title);
+        XMapWindow(d, bar);
+        XFlush(d);
+        ours.push_back(bar);
+        return bar;
+    }
+    static std::string readFile(const std::filesystem::path& p) {
+        std::ifstream f(p);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    static void setInt(const std::filesystem::path& profile, const std::string& key, int value) {
+        std::string text = readFile(profile);
+        text = std::regex_replace(text, std::regex(key + " = int32 -?[0-9]+"), key + " = int32 " + std::to_string(value));
+        std::ofstream(profile) << text;
+    }
+    void closeAndWait(x11test::Monitor& mon, Window w) {
+        x11test::sendDelete(d, w);
+        auto status = mon.wait(10s);
+        ASSERT_TRUE(status.has_value()) << "the monitor did not end";
+        EXPECT_EQ(*status, 0);
+    }
+};
+
+TEST_F(Behaviour, MovedAndResizedWindowComesBackAtTheNextStart) {
+    x11test::Monitor mon(tempDir("persist"));
+    Window w = startAndFind(mon);
+    ASSERT_NE(w, 0u);
+    XMoveResizeWindow(d, w, 300, 200, 400, 40);
+    XFlush(d);
+    ASSERT_TRUE(x11test::waitForGeometry(d, w, [](const x11test::Geometry& g) { return g.x == 300 && g.w == 400; }, 5s));
+    x11test::pause(300ms);  // a few timer ticks: the monitor must not move it back
+    closeAndWait(mon, w);
+
+    auto profile = mon.dir() / "tarvex-monitor.ini";
+    ASSERT_TRUE(std::filesystem::exists(profile));
+    struct stat st {};
+    ASSERT_EQ(stat(profile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the profile holds the mail password";
+    EXPECT_NE(readFile(profile).find("[Zelko]"), std::string::npos);
+
+    x11test::Monitor again(mon.dir());
+    w = startAndFind(again);
+    ASSERT_NE(w, 0u);
+    x11test::Geometry g;
+    EXPECT_TRUE(x11test::waitForGeometry(
+        d, w, [](const x11test::Geometry& g) { return g.x == 300 && g.y == 200 && g.w == 400 && g.h == 40; }, 3s, &g))
+        << g.x << "," << g.y << " " << g.w << "x" << g.h;
+    closeAndWait(again, w);
+}
+
+TEST_F(Behaviour, DocksOntoTheDesktopBar) {
+    makeBar("WarpCenter", 0, 400, 1280, 26);
+    x11test::Monitor mon(tempDir("dock"));
+    Window w = startAndFind(mon);
+    ASSERT_NE(w, 0u);
+    x11test::Geometry g;
+    EXPECT_TRUE(x11test::waitForGeometry(
+        d, w, [](const x11test::Geometry& g) { return g.x == 78 && g.y == 400 && g.w == 317 && g.h == 26; }, 3s, &g))
+        << g.x << "," << g.y << " " << g.w << "x" << g.h;
+    closeAndWait(mon, w);
+}
+
+TEST_F(Behaviour, RightButtonMenuCloseEndsTheProgramWithItsProfileSaved) {
+    x11test::Monitor mon(tempDir("menu"));
+    Window w = startAndFind(mon);
+    ASSERT_NE(w, 0u);
+    x11test::Geometry g = x11test::geometryOf(d, w);
+    x11test::movePointer(d, g.x + 20, g.y + 10);
+    x11test::pause(100ms);
+    x11test::button(d, 3, true);
+    x11test::button(d, 3, false);
+    x11test::pause(500ms);
+    x11test::key(d, XK_Up);  // the last item, "Close"
+    x11test::pause(100ms);
+    x11test::key(d, XK_Return);
+    auto status = mon.wait(10s);
+    ASSERT_TRUE(status.has_value()) << "Close did not end the monitor";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(std::filesystem::exists(mon.dir() / "tarvex-monitor.ini"));
+}
+
+TEST_F(Behaviour, DraggingAPaneMovesTheWindowButNotWhenLocked) {
+    auto dir = tempDir("drag");
+    for (int locked = 0; locked < 2; ++locked) {
+        x11test::Monitor mon(dir);
+        Window w = startAndFind(mon);
+        ASSERT_NE(w, 0u);
+        x11test::Geometry g = x11test::geometryOf(d, w);
+        x11test::movePointer(d, g.x + 20, g.y + 12);
+        x11test::pause(100ms);
+        x11test::button(d, 1, true);
+        x11test::pause(100ms);
+        for (int i = 1; i <= 10; ++i) {
+            x11test::movePointer(d, g.x + 20 + 5 * i, g.y + 12 + 10 * i);
+            x11test::pause(20ms);
+        }
+        x11test::button(d, 1, false);
+        x11test::Geometry after;
+        if (!locked) {
+            EXPECT_TRUE(x11test::waitForGeometry(
+                d, w, [&](const x11test::Geometry& a) { return a.x == g.x + 50 && a.y == g.y + 100; }, 3s, &after))
+                << after.x << "," << after.y;
+        } else {
+            x11test::pause(500ms);
+            after = x11test::geometryOf(d, w);
+            EXPECT_EQ(after.x, g.x) << "locked in place";
+            EXPECT_EQ(after.y, g.y) << "locked in place";
+        }
+        closeAndWait(mon, w);
+        setInt(dir / "tarvex-monitor.ini", "iLock", 1);
+    }
+}
+
+}  // namespace
