@@ -8,5 +8,6 @@ int main() {
         std::fprintf(stderr, "tarvex-monitor: cannot open the X display (is DISPLAY set?)\n");
         return 1;
     }
+    pm::quitOnTerminationSignals();
     return monitorMain();
 }

@@ -106,6 +106,11 @@ void inputMoved(HWND topLevel, LONG x, LONG y, LONG cx, LONG cy);
 // The host window needs its surface shown again (expose).
 void inputExpose(HWND topLevel);
 
+// A termination request (SIGTERM, SIGINT, SIGHUP: logout, system shutdown, Ctrl-C) ends the
+// window thread's message loop as a WM_QUIT does, so the program shuts down normally. Call
+// before any other thread starts.
+void quitOnTerminationSignals();
+
 // For tests on the null driver: dispatch every pending message, timer-free, without waiting.
 void processPending();
 // The surface a top-level window paints into (null for others).

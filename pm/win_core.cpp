@@ -1,4 +1,7 @@
 // Window core: handle table, classes, window records, messages, queues, timers and painting.
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -43,6 +46,7 @@ thread_local Queue* tlsQueue = nullptr;
 thread_local HAB tlsHab = 0;
 std::atomic<HAB> nextHab{0x100};
 std::atomic<bool> driverQueueTaken{false};
+std::atomic<Queue*> driverQueue{nullptr};
 std::atomic<int> pendingInvalidations{0};
 POINTL gLastMouse;
 
@@ -147,6 +151,28 @@ void markDirty(Window* top, RECTL r) {
     top->dirty = true;
 }
 
+void quitOnTerminationSignals() {
+    // The signals are blocked here, before any other thread exists, so every thread inherits
+    // the mask and only the waiting thread below ever takes them.
+    static sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([] {
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&set, &sig) != 0) continue;
+            if (Queue* q = driverQueue.load()) {
+                QMSG m;
+                m.msg = WM_QUIT;
+                postTo(q, m);
+            }
+        }
+    }).detach();
+}
+
 }  // namespace pm
 
 using namespace pm;
@@ -173,7 +199,10 @@ HMQ WinCreateMsgQueue(HAB hab, LONG) {
     q->thread = std::this_thread::get_id();
     // The first queue becomes the window thread's: it waits in the host's event loop.
     bool expected = false;
-    if (driverQueueTaken.compare_exchange_strong(expected, true)) q->usesDriver = true;
+    if (driverQueueTaken.compare_exchange_strong(expected, true)) {
+        q->usesDriver = true;
+        driverQueue = q;
+    }
     tlsQueue = q;
     return reinterpret_cast<HMQ>(q);
 }
@@ -183,7 +212,10 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
     if (!q || q != tlsQueue) return FALSE;
     // Windows may still name the queue (a post from another thread races the end of the
     // process), so the record itself stays; only this thread lets go of it.
-    if (q->usesDriver) driverQueueTaken = false;
+    if (q->usesDriver) {
+        driverQueue = nullptr;
+        driverQueueTaken = false;
+    }
     {
         std::lock_guard<std::mutex> g(q->lock);
         q->messages.clear();

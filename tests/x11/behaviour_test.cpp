@@ -155,4 +155,19 @@ TEST_F(Behaviour, DraggingAPaneMovesTheWindowButNotWhenLocked) {
     }
 }
 
+TEST_F(Behaviour, TerminationSignalEndsNormallyAndKeepsTheSettings) {
+    x11test::Monitor mon(tempDir("sigterm"));
+    Window w = startAndFind(mon);
+    ASSERT_NE(w, 0u);
+    XMoveWindow(d, w, 250, 300);
+    XFlush(d);
+    ASSERT_TRUE(x11test::waitForGeometry(d, w, [](const x11test::Geometry& g) { return g.x == 250; }, 5s));
+    x11test::pause(100ms);
+    ::kill(mon.pid(), SIGTERM);
+    auto status = mon.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << "a logout or shutdown is a normal end";
+    EXPECT_NE(readFile(mon.dir() / "tarvex-monitor.ini").find("iStartX = int32 250"), std::string::npos);
+}
+
 }  // namespace
