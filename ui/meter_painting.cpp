@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/globals.h"
 #include "app/settings.h"
 #include "pm/dos_time.h"
 #include "pm/gpi.h"
@@ -189,8 +190,8 @@ void drawMeterPane(ULONG paneId, HPS panePS, const RECTL& paneRect) {
     HDC paneDC = GpiQueryDevice(panePS);
     SIZEL page;
     ULONG options = GpiQueryPS(panePS, &page);
-    HDC memoryDC = DevOpenDC(NULLHANDLE, OD_MEMORY, "*", 0, nullptr, paneDC);
-    HPS memoryPS = GpiCreatePS(NULLHANDLE, memoryDC, &page, options | GPIA_ASSOC);
+    HDC memoryDC = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, paneDC);
+    HPS memoryPS = GpiCreatePS(hab, memoryDC, &page, options | GPIA_ASSOC);
     LONG formats[2] = {0, 0};
     DevQueryCaps(paneDC, CAPS_COLOR_PLANES, 2, formats);
     BITMAPINFOHEADER header;

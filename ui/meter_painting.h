@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "pm/controls.h"
 #include "pm/types.h"
 
 // The smoothed CPU load the CPU pane last showed; rises at once, falls halfway per paint.
@@ -32,5 +33,6 @@ void buildPaneText(ULONG paneId, bool twoLines, char* mainLine, char* secondLine
 // Paints pane paneId, whose rectangle is paneRect, onto its PS.
 void drawMeterPane(ULONG paneId, HPS panePS, const RECTL& paneRect);
 
-// The owner-draw entry: paints the pane window onto its PS (the pair a BN_PAINT brings).
-void paintMeterPane(ULONG paneId, HWND pane, HPS panePS);
+// The owner-draw entry for WM_CONTROL with BN_PAINT from pane paneId: paints the record's
+// window onto the record's PS.
+void paintMeterPane(ULONG paneId, const USERBUTTON* button);
