@@ -10,7 +10,9 @@ namespace pm {
 void Surface::resize(LONG w, LONG h, uint32_t fill) {
     width = std::max<LONG>(w, 0);
     height = std::max<LONG>(h, 0);
-    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+    size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (pixels.size() != n) pixels.resize(n);
+    fillPixels(pixels.data(), n, fill);
 }
 
 uint32_t Surface::at(LONG x, LONG y) const { return contains(x, y) ? row(y)[x] : 0; }
@@ -124,8 +126,63 @@ void fillRect(PresSpace& ps, RECTL r, uint32_t rgb) {
     LONG b = std::max(r.yBottom + ps.origin.y, d.yBottom);
     LONG t = std::min(r.yTop + ps.origin.y, d.yTop);
     if (l >= rr || b >= t) return;
-    for (LONG y = b; y < t; ++y) std::fill(ps.surface->row(y) + l, ps.surface->row(y) + rr, rgb);
+    for (LONG y = b; y < t; ++y) fillPixels(ps.surface->row(y) + l, static_cast<size_t>(rr - l), rgb);
 }
+
+namespace {
+// Steps along a line from one end to the other, both included: the major axis one pel per step,
+// the minor axis when the accumulated error says so. Cursor moves and writes.
+template <class Cursor>
+void stepLine(LONG dx, LONG dy, Cursor& c) {
+    if (dx >= dy) {
+        LONG err = dx / 2;
+        for (LONG i = 0;; ++i) {
+            c.put();
+            if (i == dx) break;
+            c.stepMajorX();
+            if ((err -= dy) < 0) {
+                c.stepMinorY();
+                err += dx;
+            }
+        }
+    } else {
+        LONG err = dy / 2;
+        for (LONG i = 0;; ++i) {
+            c.put();
+            if (i == dy) break;
+            c.stepMinorYAsMajor();
+            if ((err -= dx) < 0) {
+                c.stepMajorXAsMinor();
+                err += dy;
+            }
+        }
+    }
+}
+
+// Writes straight into the surface: for lines that lie wholly inside the drawable part.
+struct PointerCursor {
+    uint32_t* p;
+    ptrdiff_t sx, sy;
+    uint32_t rgb;
+    void put() { *p = rgb; }
+    void stepMajorX() { p += sx; }
+    void stepMinorY() { p += sy; }
+    void stepMinorYAsMajor() { p += sy; }
+    void stepMajorXAsMinor() { p += sx; }
+};
+
+// Plots with clipping: for lines that cross the edge.
+struct ClippedCursor {
+    PresSpace& ps;
+    LONG x, y, sx, sy;
+    uint32_t rgb;
+    void put() { plot(ps, x, y, rgb); }
+    void stepMajorX() { x += sx; }
+    void stepMinorY() { y += sy; }
+    void stepMinorYAsMajor() { y += sy; }
+    void stepMajorXAsMinor() { x += sx; }
+};
+}  // namespace
 
 void lineTo(PresSpace& ps, POINTL pt, uint32_t rgb) {
     LONG x0 = ps.current.x, y0 = ps.current.y, x1 = pt.x, y1 = pt.y;
@@ -139,16 +196,18 @@ void lineTo(PresSpace& ps, POINTL pt, uint32_t rgb) {
         fillRect(ps, {x0, std::min(y0, y1), x0 + 1, std::max(y0, y1) + 1}, rgb);
         return;
     }
-    // Bresenham, both ends included.
-    LONG dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-    LONG dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-    LONG err = dx + dy;
-    for (;;) {
-        plot(ps, x0, y0, rgb);
-        if (x0 == x1 && y0 == y1) break;
-        LONG e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+    LONG dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    LONG sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    RECTL d = drawableRect(ps);
+    LONG ax = x0 + ps.origin.x, ay = y0 + ps.origin.y, bx = x1 + ps.origin.x, by = y1 + ps.origin.y;
+    if (std::min(ax, bx) >= d.xLeft && std::max(ax, bx) < d.xRight && std::min(ay, by) >= d.yBottom &&
+        std::max(ay, by) < d.yTop) {
+        // Rows are stored top first, so going up is going back one row.
+        PointerCursor c{ps.surface->row(ay) + ax, sx, -sy * static_cast<ptrdiff_t>(ps.surface->width), rgb};
+        stepLine(dx, dy, c);
+    } else {
+        ClippedCursor c{ps, x0, y0, sx, sy, rgb};
+        stepLine(dx, dy, c);
     }
 }
 
