@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
-#include <unordered_map>
 
 #include "pm/gpi_internal.h"
 
@@ -13,7 +10,9 @@ namespace pm {
 void Surface::resize(LONG w, LONG h, uint32_t fill) {
     width = std::max<LONG>(w, 0);
     height = std::max<LONG>(h, 0);
-    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+    size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (pixels.size() != n) pixels.resize(n);
+    fillPixels(pixels.data(), n, fill);
 }
 
 uint32_t Surface::at(LONG x, LONG y) const { return contains(x, y) ? row(y)[x] : 0; }
@@ -22,36 +21,72 @@ void Surface::set(LONG x, LONG y, uint32_t rgb) {
     if (contains(x, y)) row(y)[x] = rgb;
 }
 
+std::mutex& gpiLock() {
+    static std::mutex m;
+    return m;
+}
+
 namespace {
-// PS handles are only used on the thread that paints, but the table itself is shared.
-std::mutex psLock;
-std::unordered_map<HPS, std::unique_ptr<PresSpace>>& psTable() {
-    static std::unordered_map<HPS, std::unique_ptr<PresSpace>> t;
+HandleTable<PresSpace, 0x5>& psTable() {
+    static HandleTable<PresSpace, 0x5> t;
     return t;
 }
-HPS nextPS = 0x50000;
 }  // namespace
 
-HPS createSurfacePS(Surface* surface, POINTL origin, RECTL clip) {
-    auto ps = std::make_unique<PresSpace>();
-    ps->surface = surface;
-    ps->origin = origin;
-    ps->clip = clip;
-    std::lock_guard<std::mutex> g(psLock);
-    HPS h = ++nextPS;
-    psTable()[h] = std::move(ps);
+void PresSpace::reset() {
+    surface = nullptr;
+    origin = {};
+    clip = {};
+    color = CLR_DEFAULT;
+    current = {};
+    rgbMode = false;
+    dc = 0;
+    options = 0;
+    page = {};
+    bitmap = 0;
+    tableSize = 16;
+    for (LONG i = 0; i < 16; ++i) table[i] = defaultColorRGB(i);
+    baseFont = nullptr;
+    logicalFontCount = 0;
+    charSet = LCID_DEFAULT;
+    charBox = {};
+    resolvedFont = nullptr;
+}
+
+HPS newPresSpace(PresSpace** record) {
+    std::lock_guard<std::mutex> g(gpiLock());
+    HPS h = 0;
+    PresSpace* ps = psTable().add(&h);
+    if (!ps) return 0;
+    ps->reset();
+    *record = ps;
     return h;
 }
 
-void destroySurfacePS(HPS hps) {
-    std::lock_guard<std::mutex> g(psLock);
-    psTable().erase(hps);
+bool deletePresSpace(HPS hps) {
+    std::lock_guard<std::mutex> g(gpiLock());
+    return psTable().remove(hps);
 }
 
+bool psTableRemoveLocked(HPS hps) { return psTable().remove(hps); }
+
+HPS createSurfacePS(Surface* surface, POINTL origin, RECTL clip) {
+    PresSpace* ps = nullptr;
+    HPS h = newPresSpace(&ps);
+    if (!h) return 0;
+    ps->surface = surface;
+    ps->origin = origin;
+    ps->clip = clip;
+    ps->options = PU_PELS | GPIT_MICRO;
+    ps->page = {clip.xRight - clip.xLeft, clip.yTop - clip.yBottom};
+    return h;
+}
+
+void destroySurfacePS(HPS hps) { deletePresSpace(hps); }
+
 PresSpace* presSpace(HPS hps) {
-    std::lock_guard<std::mutex> g(psLock);
-    auto it = psTable().find(hps);
-    return it == psTable().end() ? nullptr : it->second.get();
+    std::lock_guard<std::mutex> g(gpiLock());
+    return psTable().find(hps);
 }
 
 Surface* surfaceOfPS(HPS hps) {
@@ -62,22 +97,118 @@ Surface* surfaceOfPS(HPS hps) {
 uint32_t resolveColor(const PresSpace& ps, LONG color) {
     if (ps.rgbMode && color >= 0) return static_cast<uint32_t>(color) & 0xFFFFFFu;
     if (color == CLR_DEFAULT) color = CLR_BLACK;
+    if (color >= 0) return color < ps.tableSize ? ps.table[color] : 0x000000u;
     return defaultColorRGB(color);
 }
 
+RECTL drawableRect(const PresSpace& ps) {
+    if (!ps.surface) return {};
+    RECTL r;
+    r.xLeft = std::max<LONG>(ps.clip.xLeft, 0);
+    r.yBottom = std::max<LONG>(ps.clip.yBottom, 0);
+    r.xRight = std::min<LONG>(ps.clip.xRight, ps.surface->width);
+    r.yTop = std::min<LONG>(ps.clip.yTop, ps.surface->height);
+    return r;
+}
+
 void plot(PresSpace& ps, LONG x, LONG y, uint32_t rgb) {
+    if (!ps.surface) return;
     LONG sx = x + ps.origin.x, sy = y + ps.origin.y;
     if (sx < ps.clip.xLeft || sx >= ps.clip.xRight || sy < ps.clip.yBottom || sy >= ps.clip.yTop) return;
     ps.surface->set(sx, sy, rgb);
 }
 
 void fillRect(PresSpace& ps, RECTL r, uint32_t rgb) {
-    LONG l = std::max(r.xLeft + ps.origin.x, std::max<LONG>(ps.clip.xLeft, 0));
-    LONG rr = std::min(r.xRight + ps.origin.x, std::min<LONG>(ps.clip.xRight, ps.surface->width));
-    LONG b = std::max(r.yBottom + ps.origin.y, std::max<LONG>(ps.clip.yBottom, 0));
-    LONG t = std::min(r.yTop + ps.origin.y, std::min<LONG>(ps.clip.yTop, ps.surface->height));
+    if (!ps.surface) return;
+    RECTL d = drawableRect(ps);
+    LONG l = std::max(r.xLeft + ps.origin.x, d.xLeft);
+    LONG rr = std::min(r.xRight + ps.origin.x, d.xRight);
+    LONG b = std::max(r.yBottom + ps.origin.y, d.yBottom);
+    LONG t = std::min(r.yTop + ps.origin.y, d.yTop);
     if (l >= rr || b >= t) return;
-    for (LONG y = b; y < t; ++y) std::fill(ps.surface->row(y) + l, ps.surface->row(y) + rr, rgb);
+    for (LONG y = b; y < t; ++y) fillPixels(ps.surface->row(y) + l, static_cast<size_t>(rr - l), rgb);
+}
+
+namespace {
+// Steps along a line from one end to the other, both included: the major axis one pel per step,
+// the minor axis when the accumulated error says so. Cursor moves and writes.
+template <class Cursor>
+void stepLine(LONG dx, LONG dy, Cursor& c) {
+    if (dx >= dy) {
+        LONG err = dx / 2;
+        for (LONG i = 0;; ++i) {
+            c.put();
+            if (i == dx) break;
+            c.stepMajorX();
+            if ((err -= dy) < 0) {
+                c.stepMinorY();
+                err += dx;
+            }
+        }
+    } else {
+        LONG err = dy / 2;
+        for (LONG i = 0;; ++i) {
+            c.put();
+            if (i == dy) break;
+            c.stepMinorYAsMajor();
+            if ((err -= dx) < 0) {
+                c.stepMajorXAsMinor();
+                err += dy;
+            }
+        }
+    }
+}
+
+// Writes straight into the surface: for lines that lie wholly inside the drawable part.
+struct PointerCursor {
+    uint32_t* p;
+    ptrdiff_t sx, sy;
+    uint32_t rgb;
+    void put() { *p = rgb; }
+    void stepMajorX() { p += sx; }
+    void stepMinorY() { p += sy; }
+    void stepMinorYAsMajor() { p += sy; }
+    void stepMajorXAsMinor() { p += sx; }
+};
+
+// Plots with clipping: for lines that cross the edge.
+struct ClippedCursor {
+    PresSpace& ps;
+    LONG x, y, sx, sy;
+    uint32_t rgb;
+    void put() { plot(ps, x, y, rgb); }
+    void stepMajorX() { x += sx; }
+    void stepMinorY() { y += sy; }
+    void stepMinorYAsMajor() { y += sy; }
+    void stepMajorXAsMinor() { x += sx; }
+};
+}  // namespace
+
+void lineTo(PresSpace& ps, POINTL pt, uint32_t rgb) {
+    LONG x0 = ps.current.x, y0 = ps.current.y, x1 = pt.x, y1 = pt.y;
+    ps.current = pt;
+    if (!ps.surface) return;
+    if (y0 == y1) {  // horizontal: one span
+        fillRect(ps, {std::min(x0, x1), y0, std::max(x0, x1) + 1, y0 + 1}, rgb);
+        return;
+    }
+    if (x0 == x1) {  // vertical
+        fillRect(ps, {x0, std::min(y0, y1), x0 + 1, std::max(y0, y1) + 1}, rgb);
+        return;
+    }
+    LONG dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    LONG sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    RECTL d = drawableRect(ps);
+    LONG ax = x0 + ps.origin.x, ay = y0 + ps.origin.y, bx = x1 + ps.origin.x, by = y1 + ps.origin.y;
+    if (std::min(ax, bx) >= d.xLeft && std::max(ax, bx) < d.xRight && std::min(ay, by) >= d.yBottom &&
+        std::max(ay, by) < d.yTop) {
+        // Rows are stored top first, so going up is going back one row.
+        PointerCursor c{ps.surface->row(ay) + ax, sx, -sy * static_cast<ptrdiff_t>(ps.surface->width), rgb};
+        stepLine(dx, dy, c);
+    } else {
+        ClippedCursor c{ps, x0, y0, sx, sy, rgb};
+        stepLine(dx, dy, c);
+    }
 }
 
 }  // namespace pm
@@ -130,27 +261,16 @@ BOOL GpiMove(HPS hps, const POINTL* pt) {
 LONG GpiLine(HPS hps, const POINTL* pt) {
     PresSpace* ps = pm::presSpace(hps);
     if (!ps || !pt) return GPI_ERROR;
-    uint32_t rgb = pm::resolveColor(*ps, ps->color);
-    // Bresenham from the current position to pt, both ends included.
-    LONG x0 = ps->current.x, y0 = ps->current.y, x1 = pt->x, y1 = pt->y;
-    LONG dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-    LONG dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-    LONG err = dx + dy;
-    for (;;) {
-        pm::plot(*ps, x0, y0, rgb);
-        if (x0 == x1 && y0 == y1) break;
-        LONG e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
-    }
-    ps->current = *pt;
+    pm::lineTo(*ps, *pt, pm::resolveColor(*ps, ps->color));
     return GPI_OK;
 }
 
 LONG GpiPolyLine(HPS hps, LONG count, const POINTL* pts) {
     if (count < 0 || (count > 0 && !pts)) return GPI_ERROR;
-    for (LONG i = 0; i < count; ++i)
-        if (GpiLine(hps, &pts[i]) != GPI_OK) return GPI_ERROR;
+    PresSpace* ps = pm::presSpace(hps);
+    if (!ps) return GPI_ERROR;
+    uint32_t rgb = pm::resolveColor(*ps, ps->color);
+    for (LONG i = 0; i < count; ++i) pm::lineTo(*ps, pts[i], rgb);
     return GPI_OK;
 }
 

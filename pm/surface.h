@@ -3,11 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "pm/types.h"
 
 namespace pm {
+
+// Sets n pixels to rgb, 8 at a time (the compiler makes each block one or two vector stores).
+inline void fillPixels(uint32_t* p, size_t n, uint32_t rgb) {
+    uint32_t block[8] = {rgb, rgb, rgb, rgb, rgb, rgb, rgb, rgb};
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) std::memcpy(p + i, block, sizeof block);
+    for (; i < n; ++i) p[i] = rgb;
+}
 
 struct Surface {
     LONG width = 0;
