@@ -9,6 +9,7 @@
 #include "res/resources.h"
 #include "samplers/monitors.h"
 #include "ui/client_window.h"
+#include "ui/palette.h"
 #include "ui/splitter_bar.h"
 #include "ui/window_tree.h"
 
@@ -84,18 +85,27 @@ int monitorMain() {
     if (MainFrame) {
         Settings.iStartY = desktop.y + desktop.cy - 26;
         loadSettings();
+        selectPalette(Settings.iCurrPalette);
         restoreLayout();
         WinStartTimer(hab, WinWindowFromID(MainFrame, FID_CLIENT), ID_TIMER, TIMER_PERIOD_MS);
         hwndCpuPane = findWindow(MainFrame, ID_CPU_PANE);
         hwndTrafficPane = findWindow(MainFrame, ID_TRAFFIC_PANE);
         hwndMemoryPane = findWindow(MainFrame, ID_MEMORY_PANE);
         hwndMailPane = findWindow(MainFrame, ID_MAIL_PANE);
+        setPaneFont(hwndCpuPane, Settings.cFont1.str().c_str());
+        setPaneFont(hwndTrafficPane, Settings.cFont2.str().c_str());
+        setPaneFont(hwndMemoryPane, Settings.cFont3.str().c_str());
+        setPaneFont(hwndMailPane, Settings.cFont4.str().c_str());
         placeFrame();
         startMonitorThreads(hwndMemoryPane, hwndMemoryPane, hwndCpuPane, hwndMailPane, hwndTrafficPane, 0);
 
         QMSG qmsg;
         while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
 
+        queryPaneFont(hwndCpuPane, Settings.cFont1);
+        queryPaneFont(hwndTrafficPane, Settings.cFont2);
+        queryPaneFont(hwndMemoryPane, Settings.cFont3);
+        queryPaneFont(hwndMailPane, Settings.cFont4);
         readBackGeometry();
         WinDestroyWindow(MainFrame);
         MainFrame = 0;

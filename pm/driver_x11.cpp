@@ -8,6 +8,7 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "pm/driver.h"
+#include "pm/font.h"
 #include "pm/win.h"
 
 namespace pm {
@@ -465,6 +467,16 @@ bool openX11Driver() {
     ds.restack = XInternAtom(fl_display, "_NET_RESTACK_WINDOW", False);
     XSelectInput(fl_display, RootWindow(fl_display, fl_screen), SubstructureNotifyMask | PropertyChangeMask);
     Fl::add_system_handler(systemHandler, nullptr);
+    // Point sizes follow the desktop's font resolution, so the meters stay sharp on a dense screen.
+    if (const char* rms = XResourceManagerString(fl_display)) {
+        XrmInitialize();
+        if (XrmDatabase db = XrmGetStringDatabase(rms)) {
+            char* type = nullptr;
+            XrmValue v;
+            if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &v) && v.addr) setDisplayDpi(std::atoi(v.addr));
+            XrmDestroyDatabase(db);
+        }
+    }
     drv.beep = [](ULONG f, ULONG ms) {
         // Monitor threads beep too; Xlib is only used on the window thread, so hand it over.
         auto* req = new std::pair<ULONG, ULONG>(f, ms);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "pm/font.h"
 #include "pm/gpi.h"
 #include "pm/win_desktop.h"
 #include "pm/win_internal.h"
@@ -836,6 +837,13 @@ HPS windowPS(HWND hwnd, const RECTL* limit, RECTL* used) {
     Window* t = window(top);
     if (t->surface.width != t->cx || t->surface.height != t->cy) t->surface.resize(t->cx, t->cy);
     HPS hps = createSurfacePS(&t->surface, origin, area);
+    // The window's font presentation parameter (its own or inherited) is the PS's font.
+    char font[256];
+    ULONG n = WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, nullptr, sizeof font - 1, font, 0);
+    if (n) {
+        font[n] = 0;
+        setPSFontFromPresParam(hps, font);
+    }
     paintRecords()[hps] = PaintRecord{top, area};
     if (used) *used = RECTL{area.xLeft - origin.x, area.yBottom - origin.y, area.xRight - origin.x, area.yTop - origin.y};
     return hps;

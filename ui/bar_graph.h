@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "pm/types.h"
+#include "samplers/sample_history.h"
 
 // Half selectors for splitRect.
 inline constexpr int upperHalf = 0;
@@ -11,15 +12,10 @@ inline constexpr int lowerHalf = 1;
 inline constexpr int leftHalf = 2;
 inline constexpr int rightHalf = 3;
 
-inline constexpr int kHistorySize = 1024;
+inline constexpr int kHistorySize = SAMPLE_HISTORY_CAPACITY;
 
 // A copy of a sample history, taken under the history's lock, that a paint draws from.
-struct HistorySnapshot {
-    int32_t count = 0;
-    int32_t firstSeries[kHistorySize] = {};
-    int32_t secondSeries[kHistorySize] = {};
-    int32_t phase = 0;
-};
+using HistorySnapshot = SampleHistoryCopy;
 
 // Writes into destination the half of source that the selector names; each half is smaller than
 // half the source, so two halves are apart by 2 rows (even size) or 1 row (odd).

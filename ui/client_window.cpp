@@ -10,6 +10,7 @@
 #include "pm/switch_list.h"
 #include "pm/win.h"
 #include "res/resources.h"
+#include "ui/meter_painting.h"
 #include "ui/window_tree.h"
 
 void followFrameShape(HWND mainFrame) {
@@ -109,7 +110,12 @@ MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         default: break;
         }
         return 0;
-    case WM_CONTROL: return 0;
+    case WM_CONTROL: {
+        USHORT id = SHORT1FROMMP(mp1);
+        if (SHORT2FROMMP(mp1) == BN_PAINT && id >= ID_MAIL_PANE && id <= ID_CPU_PANE)
+            paintMeterPane(id, static_cast<const USERBUTTON*>(PVOIDFROMMP(mp2)));
+        return 0;
+    }
     case WM_CONTEXTMENU: popupMenu(hwnd); return 0;
     case WM_TIMER:
         followFrameShape(MainFrame);
