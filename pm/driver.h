@@ -99,6 +99,9 @@ enum class MouseEvent { Move, Button1Down, Button1Up, Button2Down, Button2Up, Bu
 void inputMouse(HWND topLevel, MouseEvent ev, LONG desktopX, LONG desktopY, bool doubleClick);
 // A key: vk one of the VK_ values or 0, ch the character or 0.
 void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up);
+// Text dropped at desktop coordinates onto the top-level window (drag and drop). A text of the
+// form "size.face" sets the font of the window under the drop, as a font palette does.
+void inputDrop(HWND topLevel, LONG desktopX, LONG desktopY, const char* text);
 // The window manager asked the window to close.
 void inputClose(HWND topLevel);
 // The host window was moved or resized by someone else (window manager); desktop coordinates.

@@ -130,6 +130,13 @@ public:
         }
         case FL_FOCUS:
         case FL_UNFOCUS: return 1;
+        case FL_DND_ENTER:
+        case FL_DND_DRAG:
+        case FL_DND_LEAVE:
+        case FL_DND_RELEASE: return 1;  // accept text drops (fonts dragged onto a pane)
+        case FL_PASTE:
+            inputDrop(hwnd_, dx, dy, Fl::event_text());
+            return 1;
         case FL_KEYDOWN:
         case FL_KEYUP:
         case FL_SHORTCUT: {

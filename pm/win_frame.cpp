@@ -1,5 +1,6 @@
 // Default window procedure, frame windows (layout, sizing border, tracking) and input routing.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "pm/dos.h"
@@ -410,6 +411,21 @@ void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up) {
     if (!window(topLevel)) return;
     USHORT flags = static_cast<USHORT>((vk ? KC_VIRTUALKEY : 0) | (ch ? KC_CHAR : 0) | (up ? KC_KEYUP : 0));
     WinPostMsg(topLevel, WM_CHAR, MPFROM2SHORT(flags, 1), MPFROM2SHORT(static_cast<USHORT>(ch), vk));
+}
+
+void inputDrop(HWND topLevel, LONG desktopX, LONG desktopY, const char* text) {
+    Window* top = window(topLevel);
+    if (!top || !text) return;
+    // "size.face": digits, a dot, then a face name; trailing line ends of the drag source go.
+    std::string font(text);
+    while (!font.empty() && (font.back() == '\n' || font.back() == '\r' || font.back() == ' ')) font.pop_back();
+    size_t dot = font.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 >= font.size() || font.size() > 127) return;
+    for (size_t i = 0; i < dot; ++i)
+        if (font[i] < '0' || font[i] > '9') return;
+    POINTL local;
+    HWND target = hitTest(topLevel, desktopX - top->x, desktopY - top->y, &local);
+    WinSetPresParam(target, PP_FONTNAMESIZE, static_cast<ULONG>(font.size() + 1), font.data());
 }
 
 void inputClose(HWND topLevel) {

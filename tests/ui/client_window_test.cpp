@@ -12,6 +12,7 @@
 #include "pm/win.h"
 #include "res/resources.h"
 #include "ui/client_window.h"
+#include "ui/palette.h"
 #include "ui/splitter_bar.h"
 #include "ui/window_tree.h"
 
@@ -213,6 +214,32 @@ TEST_F(MonitorWindow, RightButtonOnAPaneOpensTheMenuAndCloseQuits) {
     ASSERT_EQ(items[1].submenu.size(), 6u);
     EXPECT_EQ(items[1].submenu[4].text, "M~ail Checker");
     EXPECT_EQ(items[1].submenu[4].id, IDM_MAIL);
+}
+
+TEST_F(MonitorWindow, AFontDroppedOnAPaneIsItsFontAndIsReadBack) {
+    HWND traffic = findWindow(frame, ID_TRAFFIC_PANE);
+    HWND cpu = findWindow(frame, ID_CPU_PANE);
+    POINTL p{4, 4};
+    WinMapWindowPoints(traffic, HWND_DESKTOP, &p, 1);
+    StringSetting font("8.Helv");
+    struct Case {
+        const char* dropped;
+        const char* stored;
+    } cases[] = {
+        {"12.Courier\n", "12.Courier"},  // a drag source's line end goes
+        {"hello", "12.Courier"},           // not a font: nothing changes
+        {".Helv", "12.Courier"},
+        {"9.", "12.Courier"},
+        {"10.DejaVu Sans Bold", "10.DejaVu Sans Bold"},
+    };
+    for (const auto& c : cases) {
+        pm::inputDrop(frame, p.x, p.y, c.dropped);
+        queryPaneFont(traffic, font);
+        EXPECT_EQ(font.str(), c.stored) << c.dropped;
+    }
+    StringSetting untouched("7.Tms Rmn");
+    queryPaneFont(cpu, untouched);
+    EXPECT_EQ(untouched.str(), "7.Tms Rmn") << "a pane without a font of its own leaves its key";
 }
 
 }  // namespace
