@@ -170,4 +170,36 @@ TEST_F(Behaviour, TerminationSignalEndsNormallyAndKeepsTheSettings) {
     EXPECT_NE(readFile(mon.dir() / "tarvex-monitor.ini").find("iStartX = int32 250"), std::string::npos);
 }
 
+TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {
+    x11test::Monitor mon(tempDir("first-start"));
+    Window w = startAndFind(mon);
+    ASSERT_NE(w, 0u);
+    x11test::Geometry g = x11test::geometryOf(d, w);
+    EXPECT_EQ(g.x, 78);
+    EXPECT_EQ(g.y, 0) << "against the top of the screen";
+    EXPECT_EQ(g.w, 318u);
+    EXPECT_EQ(g.h, 26u);
+    closeAndWait(mon, w);
+}
+
+TEST_F(Behaviour, IdleMonitorSleepsBetweenTimerTicks) {
+    x11test::Monitor mon(tempDir("idle"));
+    ASSERT_NE(startAndFind(mon), 0u);
+    // Context switches of the window thread over a second: a loop that polls would make
+    // thousands; four timer ticks a second and a few repaints make a few dozen.
+    auto switches = [&] {
+        std::ifstream f("/proc/" + std::to_string(mon.pid()) + "/task/" + std::to_string(mon.pid()) + "/status");
+        std::string line;
+        long total = 0;
+        while (std::getline(f, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+        return total;
+    };
+    long before = switches();
+    std::this_thread::sleep_for(1s);
+    long after = switches();
+    EXPECT_LT(after - before, 200) << "the window thread woke " << after - before << " times in a second";
+}
+
 }  // namespace
