@@ -14,7 +14,8 @@ bool startsWithOk(const char* text) { return std::strncmp(text, "+OK", 3) == 0; 
 
 bool holdsLineBreak(PCSZ text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
 
-// The message count of a STAT reply: the first run of digits after "+OK".
+// The message count of a STAT reply: the first run of digits after "+OK", read in 32-bit
+// arithmetic. A number that is negative as a signed count cannot be one and gives 0.
 LONG statCount(const char* reply) {
     size_t len = std::strlen(reply);
     const char* p = reply + (len < 3 ? len : 3);
@@ -24,7 +25,7 @@ LONG statCount(const char* reply) {
         value = value * 10u + static_cast<uint32_t>(*p - '0');
         ++p;
     }
-    return static_cast<LONG>(value);
+    return value > 0x7FFFFFFFu ? 0 : static_cast<LONG>(value);
 }
 
 // Formats one command line into the buffer; false when it does not fit whole.
