@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/globals.h"
+#include "app/profile_settings.h"
 #include "app/settings.h"
 #include "net/echo_probe.h"
 #include "pm/dos.h"
@@ -153,20 +154,17 @@ void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io) {
     }
 }
 
-char* (*connectivitySiteSource)() = nullptr;
-
 namespace {
-char* platformCopySites() { return connectivitySiteSource ? connectivitySiteSource() : nullptr; }
 void platformReleaseSites(char* sites) { std::free(sites); }
 void platformBeep(ULONG hz, ULONG ms) { DosBeep(hz, ms); }
 void platformSleep(ULONG ms) { DosSleep(ms); }
 void platformRun(PCSZ path, const PCSZ* args) { runProgramWithArguments(path, args); }
 }  // namespace
 
-const ConnectivityIo connectivityPlatform = {platformCopySites, platformReleaseSites, pingCount,
+const ConnectivityIo connectivityPlatform = {copySiteList, platformReleaseSites, pingCount,
                                              platformBeep,      platformSleep,        platformRun};
 
-void connectivityMonitor(ULONG) {
+void connectivityMonitor(HWND) {
     HAB threadHab = WinInitialize(0);
     if (!threadHab) return;
     HMQ hmq = WinCreateMsgQueue(threadHab, 0);

@@ -46,10 +46,8 @@ ULONG countSiteEntries(const char* sites);
 // One cycle: release the previous copy, take a new one, probe every entry, react, pause.
 void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io);
 
-// Where the platform's table takes the site list from: a function that returns a copy made with
-// malloc (released with free), or nullptr for no list. Start-up points it at copySiteList.
-extern char* (*connectivitySiteSource)();
+// The platform's table: copySiteList, pingCount, DosBeep, DosSleep, runProgramWithArguments.
 extern const ConnectivityIo connectivityPlatform;
 
-// Connectivity monitor thread procedure; its parameter is not used.
-void connectivityMonitor(ULONG unused);
+// Connectivity monitor thread procedure; it has no pane and its parameter is not used.
+void connectivityMonitor(HWND unused);

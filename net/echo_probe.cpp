@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "pm/dos.h"
+#include "pm/dos_perf.h"
 
 std::atomic<USHORT> echoSequence{0};
 

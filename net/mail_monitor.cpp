@@ -98,8 +98,7 @@ ULONG mailIntervalSeconds() {
     return static_cast<ULONG>(seconds);
 }
 
-void mailMonitor(ULONG paneParam) {
-    HWND pane = static_cast<HWND>(paneParam);
+void mailMonitor(HWND pane) {
     HAB threadHab = WinInitialize(0);
     if (!threadHab) return;
     HMQ hmq = WinCreateMsgQueue(threadHab, 0);

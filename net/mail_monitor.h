@@ -33,7 +33,7 @@ BOOL checkMailWith(HWND pane, const MailCheckIo& io);
 BOOL requestMailCheck(HWND pane);
 BOOL requestMailCheckWith(HWND pane, const MailCheckIo& io);
 
-// Mail monitor thread procedure; the parameter is the mail pane's window handle.
-void mailMonitor(ULONG pane);
+// Mail monitor thread procedure for the mail pane.
+void mailMonitor(HWND pane);
 // The seconds between two periodic checks: iMailInterval kept within 10 to 999.
 ULONG mailIntervalSeconds();

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pm/ifstats.h"
 #include "pm/tcpip.h"
-
-std::atomic<int> socketLibraryReady{0};
+#include "samplers/interface_stats.h"
 
 namespace {
 constexpr LONG kLineSize = 512;
@@ -55,7 +55,7 @@ USHORT tcpPortFromText(PCSZ port) {
 
 LONG tcpConnectWithin(PCSZ host, PCSZ port, ULONG budgetMs) {
     if (socketLibraryReady.load(std::memory_order_relaxed) == 0) {
-        tcpipInitialise();
+        sockInit();
         socketLibraryReady.store(1, std::memory_order_relaxed);
     }
     ULONG address = 0;

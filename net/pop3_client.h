@@ -1,14 +1,7 @@
 // TCP client and POP3 mailbox count: four small TCP operations and the POP3 dialogue on them.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-
 #include "pm/types.h"
-
-// 1 once the per-process socket initialisation has been made; shared with the interface
-// statistics, so that whichever runs first makes it.
-extern std::atomic<int> socketLibraryReady;
 
 // The whole exchange of one check, from the connection attempt to the last reply, is bounded
 // by this many milliseconds; after that every step fails like a refused one.
@@ -21,7 +14,8 @@ inline constexpr USHORT POP3_TLS_PORT = 995;
 // an optional sign, digits up to the first other character) and kept to its low 16 bits.
 USHORT tcpPortFromText(PCSZ port);
 
-// Connects to host (looked up as given) at port. The socket, or -1 the host did not resolve,
+// Connects to host (looked up as given) at port, making the per-process socket set-up first when
+// socketLibraryReady says it has not been made. The socket, or -1 the host did not resolve,
 // -2 the port is 0, -3 no socket, -4 the connection failed.
 LONG tcpConnect(PCSZ host, PCSZ port);
 // The same with the exchange bounded by budgetMs instead of POP3_EXCHANGE_MS.

@@ -38,13 +38,5 @@ APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buf, ULONG cbBuf);
 // Sounds the bell at the given pitch for the given time; returns at once.
 APIRET DosBeep(ULONG frequencyHz, ULONG durationMs);
 
-// High-resolution timer: a 64-bit tick count split into halves, and the ticks per second.
-struct QWORD {
-    ULONG ulLo = 0;
-    ULONG ulHi = 0;
-};
-APIRET DosTmrQueryFreq(ULONG* frequency);
-APIRET DosTmrQueryTime(QWORD* time);
-
 // The id of this process.
 PID DosQueryProcessId();

@@ -160,8 +160,6 @@ bool isDottedAddress(PCSZ host) {
 
 }  // namespace
 
-LONG tcpipInitialise() { return 0; }
-
 ULONG tcpipDottedAddress(PCSZ text) {
     if (!text) return TCPIP_INADDR_NONE;
     return static_cast<ULONG>(inet_addr(text));

@@ -16,9 +16,6 @@ struct TCPIPADDR {
     USHORT port = 0;
 };
 
-// Per-process initialisation of the socket library. This host needs none; it returns 0.
-LONG tcpipInitialise();
-
 // The address a dotted text names (as inet_addr reads it), or TCPIP_INADDR_NONE.
 ULONG tcpipDottedAddress(PCSZ text);
 // Looks the name up with the system's resolver and stores the first IPv4 address found.

@@ -10,6 +10,7 @@
 #include "netns.h"
 #include "pm/tcpip.h"
 #include "pop3_server.h"
+#include "samplers/interface_stats.h"
 #include "test_pki.h"
 
 namespace {
