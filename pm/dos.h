@@ -37,3 +37,6 @@ APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buf, ULONG cbBuf);
 
 // Sounds the bell at the given pitch for the given time; returns at once.
 APIRET DosBeep(ULONG frequencyHz, ULONG durationMs);
+
+// The id of this process.
+PID DosQueryProcessId();

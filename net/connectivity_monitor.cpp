@@ -1,0 +1,184 @@
+#include "net/connectivity_monitor.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/globals.h"
+#include "app/profile_settings.h"
+#include "app/settings.h"
+#include "net/echo_probe.h"
+#include "pm/dos.h"
+#include "pm/win.h"
+#include "ui/run_program.h"
+
+namespace {
+constexpr LONG kTries = 2;
+constexpr LONG kPayload = 56;
+constexpr ULONG kBeepHz = 2000;
+constexpr ULONG kMinimumPause = 32;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Collects the words of one expansion into a bounded buffer.
+struct WordBuilder {
+    char* buffer;
+    ULONG capacity;
+    PCSZ* args;
+    ULONG maxArgs;
+    ULONG used = 0;
+    ULONG count = 0;
+    ULONG wordStart = 0;
+    bool inWord = false;
+    bool full = false;
+
+    void startWord() {
+        if (!inWord) {
+            inWord = true;
+            wordStart = used;
+        }
+    }
+    // One byte of the current word; a byte is always kept back for the word's NUL.
+    void put(char c) {
+        startWord();
+        if (full) return;
+        if (used + 1 < capacity) {
+            buffer[used++] = c;
+        } else {
+            full = true;
+        }
+    }
+    void endWord() {
+        if (!inWord) return;
+        inWord = false;
+        if (used >= capacity || count + 1 >= maxArgs) {
+            full = true;
+            return;
+        }
+        buffer[used++] = '\0';
+        args[count++] = buffer + wordStart;
+    }
+};
+}  // namespace
+
+ULONG buildProgramArguments(PCSZ templ, PCSZ site, char* buffer, ULONG capacity, PCSZ* args, ULONG maxArgs) {
+    if (!args || maxArgs == 0) return 0;
+    args[0] = nullptr;
+    if (!buffer || capacity == 0 || !templ) return 0;
+    if (!site) site = "";
+    WordBuilder w{buffer, capacity, args, maxArgs};
+    bool quoted = false;
+    // An ordinary character of the template, as the word splitting reads it.
+    auto plain = [&](char c) {
+        if (c == '"') {
+            quoted = !quoted;
+            w.startWord();
+        } else if (isBlank(c) && !quoted) {
+            w.endWord();
+        } else {
+            w.put(c);
+        }
+    };
+    for (const char* p = templ; *p && !w.full; ++p) {
+        if (*p != '%') {
+            plain(*p);
+            continue;
+        }
+        char next = p[1];
+        if (next == 's' || next == 'S') {
+            w.startWord();
+            for (const char* s = site; *s && !w.full; ++s) w.put(*s);
+            ++p;
+        } else if (next == '\0') {
+            w.put('%');
+        } else {
+            w.put('%');
+            plain(next);
+            ++p;
+        }
+    }
+    w.endWord();
+    args[w.count] = nullptr;
+    return w.count;
+}
+
+ULONG connectivityIntervalSeconds() {
+    int32_t seconds = Settings.iConnInterval;
+    if (seconds < 1) seconds = 1;
+    if (seconds > 999) seconds = 999;
+    return static_cast<ULONG>(seconds);
+}
+
+ULONG countSiteEntries(const char* sites) {
+    if (!sites || !*sites) return 0;
+    ULONG count = 0;
+    const char* p = sites;
+    for (; *p; ++p) {
+        if (*p == '\n') ++count;
+    }
+    if (p[-1] != '\n') ++count;
+    return count;
+}
+
+void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io) {
+    if (state.sites) io.releaseSites(state.sites);
+    state.sites = io.copySites();
+    ULONG entries = countSiteEntries(state.sites);
+    ULONG period = connectivityIntervalSeconds() * 1000;
+    if (entries == 0) {
+        io.sleep(period);
+        return;
+    }
+    ULONG pause = period / entries;
+    if (pause < kMinimumPause) pause = kMinimumPause;
+    char* entry = state.sites;
+    for (ULONG i = 0; i < entries; ++i) {
+        char* end = std::strchr(entry, '\n');
+        if (end) *end = '\0';
+        if (io.ping(entry, kTries, kPayload) == 0) {
+            if (Settings.iConnBeep != 0) {
+                io.beep(kBeepHz, 1);
+                io.sleep(64);
+                io.beep(kBeepHz, 1);
+            }
+            if (Settings.iConnRunProg != 0) {
+                char path[StringSetting::kSize];
+                char templ[StringSetting::kSize];
+                Settings.cConnRunProg.copyTo(path);
+                Settings.cConnProgParm.copyTo(templ);
+                buildProgramArguments(templ, entry, state.parameters, CONN_PARM_SIZE, state.arguments, CONN_MAX_ARGS);
+                io.runProgram(path, state.arguments);
+            }
+        }
+        io.sleep(pause);
+        if (end) entry = end + 1;
+    }
+}
+
+namespace {
+void platformReleaseSites(char* sites) { std::free(sites); }
+void platformBeep(ULONG hz, ULONG ms) { DosBeep(hz, ms); }
+void platformSleep(ULONG ms) { DosSleep(ms); }
+void platformRun(PCSZ path, const PCSZ* args) { runProgramWithArguments(path, args); }
+}  // namespace
+
+const ConnectivityIo connectivityPlatform = {copySiteList, platformReleaseSites, pingCount,
+                                             platformBeep,      platformSleep,        platformRun};
+
+void connectivityMonitor(HWND) {
+    HAB threadHab = WinInitialize(0);
+    if (!threadHab) return;
+    HMQ hmq = WinCreateMsgQueue(threadHab, 0);
+    if (!hmq) {
+        WinTerminate(threadHab);
+        return;
+    }
+    // One thread runs the cycles; its state stays with it for the life of the process.
+    static ConnectivityState state;
+    do {
+        connectivityCycle(state, connectivityPlatform);
+    } while (monitorsRunning.load(std::memory_order_relaxed) != 0);
+    if (state.sites) connectivityPlatform.releaseSites(state.sites);
+    state.sites = nullptr;
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(threadHab);
+}

@@ -1,0 +1,53 @@
+// Connectivity monitor: probes every listed site once per cycle and beeps or starts a program for
+// each site that answered neither of its two echo requests.
+#pragma once
+
+#include "pm/types.h"
+
+// Room for the program's arguments: enough for any template and site the settings can hold
+// (a template of 261 bytes that is all "%s", each replaced by a site of 260 bytes). Longer
+// expansions stop at the end of the room.
+inline constexpr ULONG CONN_PARM_SIZE = 34816;
+inline constexpr ULONG CONN_MAX_ARGS = 160;
+
+// Builds the program's arguments from the parameter template and a site. The template is
+// split into words as WinStartApp splits a parameter text (blanks separate, double quotes group
+// and are dropped); "%s" or "%S" stands for the site, which goes into its word exactly as written
+// and is never split or interpreted, so a site can neither add nor remove nor split arguments
+// (a placeholder alone gives one argument even for an empty site). A "%" followed by any other
+// character is kept with that character, which is then an ordinary character of the template; a
+// "%" that ends the template is kept. The words go one after the other, each NUL-terminated,
+// into buffer, and the expansion stops at its end; args receives a pointer to each word and
+// nullptr after the last (at most maxArgs - 1 words). Returns the number of words.
+ULONG buildProgramArguments(PCSZ templ, PCSZ site, char* buffer, ULONG capacity, PCSZ* args, ULONG maxArgs);
+
+// What a cycle does outside itself; the platform's table is connectivityPlatform.
+struct ConnectivityIo {
+    char* (*copySites)();  // a private copy of the site list, or nullptr for none
+    void (*releaseSites)(char* sites);
+    LONG (*ping)(PCSZ host, LONG tries, LONG size);
+    void (*beep)(ULONG hz, ULONG ms);
+    void (*sleep)(ULONG ms);
+    void (*runProgram)(PCSZ path, const PCSZ* args);
+};
+
+// What lives from one cycle to the next: the copy of the site list and the argument room.
+struct ConnectivityState {
+    char* sites = nullptr;
+    char parameters[CONN_PARM_SIZE];
+    PCSZ arguments[CONN_MAX_ARGS];
+};
+
+// The seconds of one cycle: iConnInterval kept within 1 to 999.
+ULONG connectivityIntervalSeconds();
+// The number of entries in a site list text: the pieces between line feeds, where a line feed at
+// the very end starts no further entry.
+ULONG countSiteEntries(const char* sites);
+// One cycle: release the previous copy, take a new one, probe every entry, react, pause.
+void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io);
+
+// The platform's table: copySiteList, pingCount, DosBeep, DosSleep, runProgramWithArguments.
+extern const ConnectivityIo connectivityPlatform;
+
+// Connectivity monitor thread procedure; it has no pane and its parameter is not used.
+void connectivityMonitor(HWND unused);

@@ -1,0 +1,157 @@
+#include "net/echo_probe.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "pm/dos.h"
+#include "pm/dos_perf.h"
+
+std::atomic<USHORT> echoSequence{0};
+
+namespace {
+constexpr BYTE kEchoReply = 0;
+constexpr BYTE kEchoRequest = 8;
+constexpr BYTE kPayloadByte = 0x5A;
+constexpr BYTE kIcmpProtocol = 1;
+
+double ticks(const QWORD& t) { return t.ulHi * 4294967296.0 + t.ulLo; }
+
+bool isIcmpError(BYTE type) {
+    return type == 3 /* unreachable */ || type == 4 /* source quench */ || type == 5 /* redirect */ ||
+           type == 11 /* time exceeded */ || type == 12 /* parameter problem */;
+}
+
+// What one received ICMP message means for the probe.
+enum class Verdict { ignore, answered, refused };
+
+Verdict judge(const BYTE* m, LONG length, ULONG from, ULONG probed, const BYTE id[2], const BYTE seq[2]) {
+    if (length < 8) return Verdict::ignore;
+    if (m[0] == kEchoReply) {
+        bool ours = m[1] == 0 && from == probed && std::memcmp(m + 4, id, 2) == 0 && std::memcmp(m + 6, seq, 2) == 0;
+        return ours ? Verdict::answered : Verdict::ignore;
+    }
+    if (isIcmpError(m[0])) {
+        // The error quotes the IP header of the datagram it is about and that datagram's first 8 bytes.
+        if (length < 8 + 20 + 8) return Verdict::ignore;
+        const BYTE* ip = m + 8;
+        LONG ihl = (ip[0] & 0x0F) * 4;
+        if (ihl < 20 || length < 8 + ihl + 8 || ip[9] != kIcmpProtocol) return Verdict::ignore;
+        ULONG destination;
+        std::memcpy(&destination, ip + 16, 4);
+        const BYTE* request = ip + ihl;
+        bool ours = destination == probed && request[0] == kEchoRequest && std::memcmp(request + 4, id, 2) == 0 &&
+                    std::memcmp(request + 6, seq, 2) == 0;
+        return ours ? Verdict::refused : Verdict::ignore;
+    }
+    return Verdict::ignore;
+}
+}  // namespace
+
+USHORT icmpChecksum(const void* bytes, ULONG length) {
+    const auto* p = static_cast<const BYTE*>(bytes);
+    uint32_t sum = 0;
+    ULONG i = 0;
+    for (; i + 1 < length; i += 2) {
+        uint16_t word;
+        std::memcpy(&word, p + i, 2);
+        sum += word;
+    }
+    if (i < length) {
+        BYTE last[2] = {p[i], 0};
+        uint16_t word;
+        std::memcpy(&word, last, 2);
+        sum += word;
+    }
+    sum = (sum >> 16) + (sum & 0xFFFFu);
+    sum += sum >> 16;
+    return static_cast<USHORT>(~sum & 0xFFFFu);
+}
+
+LONG sendEchoRequest(LONG socket, const TCPIPADDR* destination, BYTE* request, LONG size) {
+    if (!request || size < 0) return -1;
+    USHORT sequence = echoSequence.fetch_add(1, std::memory_order_relaxed);
+    PID pid = DosQueryProcessId();
+    request[0] = kEchoRequest;
+    request[1] = 0;
+    request[2] = 0;
+    request[3] = 0;
+    request[4] = static_cast<BYTE>(pid & 0xFF);
+    request[5] = static_cast<BYTE>((pid >> 8) & 0xFF);
+    request[6] = static_cast<BYTE>(sequence & 0xFF);
+    request[7] = static_cast<BYTE>(sequence >> 8);
+    USHORT checksum = icmpChecksum(request, static_cast<ULONG>(8 + size));
+    std::memcpy(request + 2, &checksum, 2);
+    return tcpipSendTo(socket, request, static_cast<ULONG>(8 + size), destination) < 0 ? -1 : 0;
+}
+
+LONG pingHostWithin(PCSZ host, LONG size, ULONG waitMs) {
+    if (!host || size < 0) return -1;
+    ULONG frequency = 0;
+    DosTmrQueryFreq(&frequency);
+    if (frequency == 0) return -1;
+    PID pid = DosQueryProcessId();
+    const BYTE identifier[2] = {static_cast<BYTE>(pid & 0xFF), static_cast<BYTE>((pid >> 8) & 0xFF)};
+    LONG s = tcpipEchoSocket(identifier);
+    if (s < 0) return -1;
+
+    TCPIPADDR destination;
+    destination.port = tcpipHostToNetShort(7);
+    destination.address = tcpipDottedAddress(host);
+    if (destination.address == TCPIP_INADDR_NONE) {
+        ULONG resolved = TCPIP_INADDR_NONE;
+        if (tcpipLookupHost(host, &resolved)) destination.address = resolved;
+    }
+    if (destination.address == TCPIP_INADDR_NONE) {
+        tcpipClose(s);
+        return -1;
+    }
+
+    ULONG requestSize = static_cast<ULONG>(size) + 28;
+    ULONG replySize = requestSize < 128 ? 128 : requestSize;  // room for an error's quoted headers
+    std::unique_ptr<BYTE[]> request(new BYTE[requestSize]);
+    std::unique_ptr<BYTE[]> reply(new BYTE[replySize]);
+    std::memset(request.get(), kPayloadByte, requestSize);
+
+    QWORD t0;
+    DosTmrQueryTime(&t0);
+    sendEchoRequest(s, &destination, request.get(), size);
+    BYTE id[2] = {request[4], request[5]};
+    tcpipEchoIdentifier(s, id);  // a ping socket's stack may have put its own identifier in
+    const BYTE seq[2] = {request[6], request[7]};
+
+    LONG result = -1;
+    for (;;) {
+        QWORD now;
+        DosTmrQueryTime(&now);
+        double elapsedMs = (ticks(now) - ticks(t0)) * 1000.0 / frequency;
+        if (elapsedMs >= waitMs) break;
+        if (tcpipWaitReadable(s, static_cast<ULONG>(waitMs - elapsedMs) + 1) != 1) break;
+        ULONG from = 0;
+        LONG n = tcpipReceiveIcmp(s, reply.get(), replySize, &from);
+        if (n < 0) break;
+        Verdict v = judge(reply.get(), n, from, destination.address, id, seq);
+        if (v == Verdict::refused) break;
+        if (v == Verdict::answered) {
+            QWORD t1;
+            DosTmrQueryTime(&t1);
+            result = static_cast<LONG>((ticks(t1) - ticks(t0)) * 1000.0 / frequency);
+            break;
+        }
+    }
+    tcpipShutdown(s);
+    tcpipClose(s);
+    return result;
+}
+
+LONG pingHost(PCSZ host, LONG size) { return pingHostWithin(host, size, ECHO_WAIT_MS); }
+
+LONG pingCount(PCSZ host, LONG tries, LONG size) {
+    LONG successes = 0;
+    for (LONG i = 0; i < tries; ++i) {
+        LONG r = pingHost(host, size);
+        DosSleep(32);
+        if (r >= 0) ++successes;
+    }
+    return successes;
+}

@@ -1,0 +1,151 @@
+#include "net/pop3_client.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "pm/ifstats.h"
+#include "pm/tcpip.h"
+#include "samplers/interface_stats.h"
+
+namespace {
+constexpr LONG kLineSize = 512;
+
+bool startsWithOk(const char* text) { return std::strncmp(text, "+OK", 3) == 0; }
+
+bool holdsLineBreak(PCSZ text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
+
+// The message count of a STAT reply: the first run of digits after "+OK", read in 32-bit
+// arithmetic. A number that is negative as a signed count cannot be one and gives 0.
+LONG statCount(const char* reply) {
+    size_t len = std::strlen(reply);
+    const char* p = reply + (len < 3 ? len : 3);
+    while (*p && (*p < '0' || *p > '9')) ++p;
+    uint32_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = value * 10u + static_cast<uint32_t>(*p - '0');
+        ++p;
+    }
+    return value > 0x7FFFFFFFu ? 0 : static_cast<LONG>(value);
+}
+
+// Formats one command line into the buffer; false when it does not fit whole.
+bool formatCommand(char* buffer, const char* format, PCSZ argument) {
+    int n = std::snprintf(buffer, kLineSize, format, argument ? argument : "");
+    return n >= 0 && n < kLineSize;
+}
+}  // namespace
+
+USHORT tcpPortFromText(PCSZ port) {
+    if (!port) return 0;
+    const char* p = port;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    uint32_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = value * 10u + static_cast<uint32_t>(*p - '0');
+        ++p;
+    }
+    if (negative) value = 0u - value;
+    return static_cast<USHORT>(value & 0xFFFFu);
+}
+
+LONG tcpConnectWithin(PCSZ host, PCSZ port, ULONG budgetMs) {
+    if (socketLibraryReady.load(std::memory_order_relaxed) == 0) {
+        sockInit();
+        socketLibraryReady.store(1, std::memory_order_relaxed);
+    }
+    ULONG address = 0;
+    if (!host || !tcpipLookupHost(host, &address)) return -1;
+    USHORT portNumber = tcpPortFromText(port);
+    if (portNumber == 0) return -2;
+    TCPIPADDR to;
+    to.address = address;
+    to.port = tcpipHostToNetShort(portNumber);
+    LONG s = tcpipStreamSocket();
+    if (s < 0) return -3;
+    if (tcpipConnect(s, &to, budgetMs) != 0) {
+        tcpipClose(s);
+        return -4;
+    }
+    return s;
+}
+
+LONG tcpConnect(PCSZ host, PCSZ port) { return tcpConnectWithin(host, port, POP3_EXCHANGE_MS); }
+
+LONG tcpStartTls(LONG socket, PCSZ host) {
+    if (socket < 0) return -1;
+    return tcpipStartTls(socket, host) == 0 ? 0 : -1;
+}
+
+LONG tcpSendText(LONG socket, PCSZ text) {
+    if (socket < 0 || !text) return -1;
+    ULONG len = static_cast<ULONG>(std::strlen(text));
+    if (tcpipSend(socket, text, len) < 0) return -2;
+    return static_cast<LONG>(len);
+}
+
+LONG tcpReceiveLine(LONG socket, char* buffer, LONG capacity) {
+    if (socket < 0 || !buffer || capacity < 1) return -1;
+    LONG stored = 0;
+    while (stored < capacity - 1) {
+        char c;
+        if (tcpipReceive(socket, &c, 1) != 1) break;
+        buffer[stored++] = c;
+        if (c == '\n') break;
+    }
+    buffer[stored] = '\0';
+    return stored;
+}
+
+LONG tcpClose(LONG socket) {
+    tcpipShutdown(socket);
+    tcpipClose(socket);
+    return 0;
+}
+
+LONG pop3Command(LONG socket, char* buffer, LONG capacity) {
+    if (!buffer) return -1;
+    LONG rc = tcpSendText(socket, buffer);
+    if (rc < 0) return rc;
+    rc = tcpReceiveLine(socket, buffer, capacity);
+    if (rc < 0) return rc;
+    return startsWithOk(buffer) ? 1 : 0;
+}
+
+LONG pop3MessageCountWithin(PCSZ server, PCSZ port, PCSZ user, PCSZ password, ULONG budgetMs, ULONG tlsRule) {
+    // A line break in the account would let it add commands of its own.
+    if (holdsLineBreak(user) || holdsLineBreak(password)) return 0;
+    LONG s = tcpConnectWithin(server, port, budgetMs);
+    if (s < 0) return 0;
+    bool tls = tlsRule == POP3_TLS_ALWAYS || tcpPortFromText(port) == POP3_TLS_PORT;
+    if (tls && tcpStartTls(s, server) != 0) {
+        tcpClose(s);
+        return 0;
+    }
+    char buffer[kLineSize];
+    if (tcpReceiveLine(s, buffer, kLineSize) <= 0 || !startsWithOk(buffer)) {
+        tcpClose(s);
+        return 0;
+    }
+    if (!formatCommand(buffer, "USER %s\r\n", user) || pop3Command(s, buffer, kLineSize) <= 0 ||
+        !formatCommand(buffer, "PASS %s\r\n", password) || pop3Command(s, buffer, kLineSize) <= 0) {
+        tcpClose(s);
+        return 0;
+    }
+    std::strcpy(buffer, "STAT\r\n");
+    if (pop3Command(s, buffer, kLineSize) <= 0) {
+        tcpClose(s);
+        return 0;
+    }
+    LONG count = statCount(buffer);
+    tcpClose(s);
+    return count;
+}
+
+LONG pop3MessageCount(PCSZ server, PCSZ port, PCSZ user, PCSZ password) {
+    return pop3MessageCountWithin(server, port, user, password, POP3_EXCHANGE_MS, POP3_TLS_BY_PORT);
+}

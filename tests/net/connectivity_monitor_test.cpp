@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../pm/spawn_record.h"
+#include "app/settings.h"
+#include "net/connectivity_monitor.h"
+
+namespace {
+using Words = std::vector<std::string>;
+
+Words expand(const char* templ, const char* site, ULONG capacity = CONN_PARM_SIZE, ULONG maxArgs = CONN_MAX_ARGS) {
+    std::vector<char> buffer(capacity + 16, '#');
+    std::vector<PCSZ> args(maxArgs + 4, reinterpret_cast<PCSZ>(1));
+    ULONG n = buildProgramArguments(templ, site, buffer.data(), capacity, args.data(), maxArgs);
+    EXPECT_EQ(args[n], nullptr) << "the list ends with nullptr";
+    for (ULONG i = capacity; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '#') << "written past the end at " << i;
+    return Words(args.begin(), args.begin() + n);
+}
+
+// Records a cycle's calls in order.
+struct Trace {
+    std::string sites;  // the list the next copy returns
+    bool noCopy = false;  // the copy fails (no memory): nullptr
+    std::vector<int> pingAnswers;
+    size_t nextAnswer = 0;
+    std::vector<std::string> calls;
+    std::vector<Words> programs;
+    std::vector<std::string> released;
+};
+Trace trace;
+
+char* traceCopy() {
+    trace.calls.push_back("copy");
+    return trace.noCopy ? nullptr : strdup(trace.sites.c_str());
+}
+void traceRelease(char* s) {
+    trace.released.push_back(s);
+    std::free(s);
+}
+LONG tracePing(PCSZ host, LONG tries, LONG size) {
+    trace.calls.push_back("ping " + std::string(host) + " " + std::to_string(tries) + " " + std::to_string(size));
+    return trace.nextAnswer < trace.pingAnswers.size() ? trace.pingAnswers[trace.nextAnswer++] : 0;
+}
+void traceBeep(ULONG hz, ULONG ms) { trace.calls.push_back("beep " + std::to_string(hz) + " " + std::to_string(ms)); }
+void traceSleep(ULONG ms) { trace.calls.push_back("sleep " + std::to_string(ms)); }
+void traceRun(PCSZ path, const PCSZ* args) {
+    trace.calls.push_back("run " + std::string(path));
+    Words w;
+    for (const PCSZ* a = args; *a; ++a) w.push_back(*a);
+    trace.programs.push_back(w);
+}
+const ConnectivityIo traceIo = {traceCopy, traceRelease, tracePing, traceBeep, traceSleep, traceRun};
+
+struct Cycle : ::testing::Test {
+    ConnectivityState state;
+    void SetUp() override {
+        trace = Trace{};
+        Settings.iConnInterval = 60;
+        Settings.iConnBeep = 0;
+        Settings.iConnRunProg = 0;
+        Settings.cConnRunProg = "/opt/alarm";
+        Settings.cConnProgParm = "";
+    }
+    void TearDown() override {
+        if (state.sites) std::free(state.sites);
+        state.sites = nullptr;
+        Settings.iConnInterval = 60;
+        Settings.iConnBeep = 0;
+        Settings.iConnRunProg = 0;
+        Settings.cConnRunProg = "";
+        Settings.cConnProgParm = "";
+    }
+    std::vector<std::string> sleeps() const {
+        std::vector<std::string> out;
+        for (const auto& c : trace.calls)
+            if (c.rfind("sleep", 0) == 0) out.push_back(c);
+        return out;
+    }
+};
+}  // namespace
+
+TEST(ProgramArguments, Templates) {
+    struct Case {
+        const char* templ;
+        const char* site;
+        Words words;
+    } cases[] = {
+        {"", "host", {}},
+        {"no placeholder here", "host", {"no", "placeholder", "here"}},
+        {"-host %s -n 1", "example.org", {"-host", "example.org", "-n", "1"}},
+        {"x%sy", "site", {"xsitey"}},
+        {"%S", "site", {"site"}},
+        {"50%", "site", {"50%"}},
+        {"a %", "site", {"a", "%"}},
+        {"100%%s", "site", {"100%%s"}},
+        {"%x %%", "site", {"%x", "%%"}},
+        {"%s %s", "two", {"two", "two"}},
+        {"\"in %s quotes\"", "x y", {"in x y quotes"}},
+        {"%\"a b\"", "site", {"%a b"}},
+        {"-v %s", "", {"-v", ""}},
+        {"%s", "a b  \"c\" 'd' $(e) ; f\\g", {"a b  \"c\" 'd' $(e) ; f\\g"}},
+        {"pre%spost", "\"", {"pre\"post"}},
+        {"%s", "host\r", {"host\r"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(expand(c.templ, c.site), c.words) << c.templ << " / " << c.site;
+}
+
+TEST(ProgramArguments, ExpansionStopsAtTheEndOfItsRoom) {
+    EXPECT_EQ(expand("%s %s", "abcdef", 10), (Words{"abcdef", "ab"}));
+    EXPECT_EQ(expand("%s%s%s", "abcdef", 10), (Words{"abcdefabc"}));
+    EXPECT_EQ(expand("a b c d", "", 64, 3), (Words{"a", "b"}));
+    EXPECT_EQ(expand("abc", "", 1), (Words{""}));
+    // The largest expansion the settings can make fits whole.
+    std::string templ;
+    while (templ.size() + 2 <= 261) templ += "%s";
+    std::string site(260, 's');
+    Words w = expand(templ.c_str(), site.c_str());
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].size(), 130u * 260u);
+}
+
+TEST(SiteEntries, Counted) {
+    struct Case {
+        const char* text;
+        ULONG entries;
+    } cases[] = {{nullptr, 0}, {"", 0}, {"a\n", 1}, {"a", 1}, {"a\nb", 2}, {"a\n\nb\n", 3}, {"\n", 1}, {"\n\n", 2}};
+    for (const auto& c : cases) EXPECT_EQ(countSiteEntries(c.text), c.entries) << (c.text ? c.text : "(null)");
+}
+
+TEST_F(Cycle, PauseSpreadsTheProbesOverTheInterval) {
+    struct Case {
+        int32_t interval;
+        int entries;
+        std::string pause;
+    } cases[] = {
+        {60, 1, "sleep 60000"}, {60, 3, "sleep 20000"}, {1, 7, "sleep 142"},
+        {1, 40, "sleep 32"},    {60, 2000, "sleep 32"}, {0, 1, "sleep 1000"},
+    };
+    for (const auto& c : cases) {
+        trace = Trace{};
+        Settings.iConnInterval = c.interval;
+        trace.sites.clear();
+        for (int i = 0; i < c.entries; ++i) trace.sites += "h\n";
+        trace.pingAnswers.assign(c.entries, 2);
+        connectivityCycle(state, traceIo);
+        EXPECT_EQ(sleeps(), std::vector<std::string>(c.entries, c.pause)) << c.interval << " s, " << c.entries;
+    }
+}
+
+TEST_F(Cycle, EmptyListSleepsOneInterval) {
+    for (bool noCopy : {false, true}) {
+        trace = Trace{};
+        trace.noCopy = noCopy;
+        connectivityCycle(state, traceIo);
+        EXPECT_EQ(trace.calls, (std::vector<std::string>{"copy", "sleep 60000"}));
+    }
+}
+
+TEST_F(Cycle, EntriesAsWrittenAndTheCopyLivesUntilTheNextCycle) {
+    trace.sites = "a.example\n\n 10.0.0.1\r\nlast";
+    trace.pingAnswers = {1, 2, 1, 2};
+    connectivityCycle(state, traceIo);
+    EXPECT_EQ(trace.calls, (std::vector<std::string>{"copy", "ping a.example 2 56", "sleep 15000", "ping  2 56",
+                                                     "sleep 15000", "ping  10.0.0.1\r 2 56", "sleep 15000",
+                                                     "ping last 2 56", "sleep 15000"}));
+    EXPECT_TRUE(trace.released.empty());
+    trace.sites = "";
+    connectivityCycle(state, traceIo);
+    ASSERT_EQ(trace.released.size(), 1u) << "the previous copy goes at the start of the next cycle";
+    EXPECT_EQ(trace.released[0], "a.example") << "cut in place at its entries";
+}
+
+TEST_F(Cycle, UnreachableSiteBeepsAndStartsTheProgramWithTheSiteIntact) {
+    Settings.iConnBeep = 1;
+    Settings.iConnRunProg = 1;
+    Settings.cConnProgParm = "--site %s --note \"down: %s\"";
+    trace.sites = "up.example\nbad \"host\"; rm -rf ~\n";
+    trace.pingAnswers = {1, 0};
+    connectivityCycle(state, traceIo);
+    EXPECT_EQ(trace.calls,
+              (std::vector<std::string>{"copy", "ping up.example 2 56", "sleep 30000", "ping bad \"host\"; rm -rf ~ 2 56",
+                                        "beep 2000 1", "sleep 64", "beep 2000 1", "run /opt/alarm", "sleep 30000"}));
+    ASSERT_EQ(trace.programs.size(), 1u);
+    EXPECT_EQ(trace.programs[0],
+              (Words{"--site", "bad \"host\"; rm -rf ~", "--note", "down: bad \"host\"; rm -rf ~"}));
+    // Nothing is remembered: the next cycle reacts again.
+    trace.calls.clear();
+    trace.pingAnswers = {1, 0};
+    trace.nextAnswer = 0;
+    connectivityCycle(state, traceIo);
+    EXPECT_EQ(trace.programs.size(), 2u);
+}
+
+TEST_F(Cycle, BeepOnlyOrProgramOnly) {
+    trace.sites = "x\n";
+    Settings.iConnBeep = 1;
+    connectivityCycle(state, traceIo);
+    EXPECT_EQ(trace.calls, (std::vector<std::string>{"copy", "ping x 2 56", "beep 2000 1", "sleep 64", "beep 2000 1",
+                                                     "sleep 60000"}));
+    trace.calls.clear();
+    Settings.iConnBeep = 0;
+    Settings.iConnRunProg = 1;
+    Settings.cConnProgParm = "";
+    connectivityCycle(state, traceIo);
+    EXPECT_EQ(trace.calls, (std::vector<std::string>{"copy", "ping x 2 56", "run /opt/alarm", "sleep 60000"}));
+    EXPECT_EQ(trace.programs.back(), Words{}) << "an empty template gives no arguments";
+}
+
+TEST(ConnectivityPlatform, TheStartedProgramReceivesTheSiteIntact) {
+    RecordDir rec;
+    Settings.cConnProgParm = "-s %s";
+    const char* site = "two words \"and\" 'quotes' ; $(x)";
+    char templ[StringSetting::kSize];
+    Settings.cConnProgParm.copyTo(templ);
+    ConnectivityState state;
+    buildProgramArguments(templ, site, state.parameters, CONN_PARM_SIZE, state.arguments, CONN_MAX_ARGS);
+    connectivityPlatform.runProgram(recordArgsPath().c_str(), state.arguments);
+    auto r = rec.wait();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->args, (Words{recordArgsPath(), "-s", site}));
+    Settings.cConnProgParm = "";
+}

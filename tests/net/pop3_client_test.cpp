@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/pop3_client.h"
+#include "netns.h"
+#include "pm/tcpip.h"
+#include "pop3_server.h"
+#include "samplers/interface_stats.h"
+#include "test_pki.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+const Lines kLogin = {"USER joe\r\n", "PASS secret\r\n", "STAT\r\n"};
+
+// A server that greets, accepts the login and answers STAT with statReply.
+Pop3TestServer::Script standard(const std::string& statReply) {
+    return [statReply](Pop3TestServer::Link& l) {
+        l.send("+OK POP3 ready\r\n");
+        l.answer("+OK user\r\n");
+        l.answer("+OK logged in\r\n");
+        l.answer(statReply);
+    };
+}
+
+LONG check(Pop3TestServer& server, const char* user = "joe", const char* password = "secret", ULONG budgetMs = 5000,
+           ULONG tlsRule = POP3_TLS_BY_PORT, const char* host = "127.0.0.1") {
+    LONG n = pop3MessageCountWithin(host, server.port().c_str(), user, password, budgetMs, tlsRule);
+    server.finish();
+    return n;
+}
+
+// A port on the loopback interface where nothing listens.
+std::string closedPort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len);
+    close(s);
+    return std::to_string(ntohs(sa.sin_port));
+}
+
+}  // namespace
+
+TEST(TcpPort, ConvertedLikeTheDecimalConversion) {
+    struct Case {
+        const char* text;
+        USHORT port;
+    } cases[] = {
+        {"110", 110}, {" \t110", 110}, {"+110", 110}, {"110abc", 110}, {"995", 995}, {"65535", 65535},
+        {"65536", 0}, {"65647", 111}, {"-1", 65535}, {"", 0},          {"abc", 0},   {"0", 0},
+        {" - 5", 0},  {nullptr, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tcpPortFromText(c.text), c.port) << (c.text ? c.text : "(null)");
+}
+
+TEST(TcpConnect, ErrorCodes) {
+    EXPECT_EQ(tcpConnect(nullptr, "110"), -1);
+    EXPECT_EQ(tcpConnect("127.0.0.1", ""), -2);
+    EXPECT_EQ(tcpConnect("127.0.0.1", "0"), -2);
+    EXPECT_EQ(tcpConnect("127.0.0.1", "65536"), -2);
+    EXPECT_EQ(tcpConnect("127.0.0.1", closedPort().c_str()), -4);
+    EXPECT_EQ(socketLibraryReady.load(), 1);
+}
+
+TEST(TcpConnect, AnUnresolvableHostWinsOverABadPort) {
+    // In a namespace of its own the resolver cannot reach any name server, so the lookup fails
+    // at once and nothing leaves the machine.
+    RUN_IN_NETNS([]() -> std::string {
+        if (tcpConnect("no-such-host.invalid", "0") != -1) return "a bad port was judged before the host";
+        if (tcpConnect("no-such-host.invalid", "110") != -1) return "an unresolvable host connected";
+        if (pop3MessageCount("no-such-host.invalid", "110", "u", "p") != 0) return "a count without a server";
+        return "";
+    });
+}
+
+TEST(TcpPrimitives, SendReceiveAndArgumentChecks) {
+    Pop3TestServer server([](Pop3TestServer::Link& l) {
+        l.send("+OK one\r\nsecond line without end");
+        std::string line;
+        l.readLine(line);
+        l.closeWrite();
+    });
+    LONG s = tcpConnect("127.0.0.1", server.port().c_str());
+    ASSERT_GE(s, 0);
+    char buf[512];
+    EXPECT_EQ(tcpReceiveLine(s, buf, 512), 9);
+    EXPECT_STREQ(buf, "+OK one\r\n");
+    EXPECT_EQ(tcpSendText(s, "HELLO\r\n"), 7);
+    char small[8];
+    EXPECT_EQ(tcpReceiveLine(s, small, 8), 7) << "cut at capacity - 1";
+    EXPECT_STREQ(small, "second ");
+    EXPECT_EQ(tcpReceiveLine(s, buf, 512), 16) << "the rest ends with the stream";
+    EXPECT_STREQ(buf, "line without end");
+    EXPECT_EQ(tcpReceiveLine(s, buf, 512), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(tcpSendText(-1, "x"), -1);
+    EXPECT_EQ(tcpSendText(s, nullptr), -1);
+    EXPECT_EQ(tcpReceiveLine(-1, buf, 512), -1);
+    EXPECT_EQ(tcpReceiveLine(s, nullptr, 512), -1);
+    EXPECT_EQ(pop3Command(s, nullptr, 512), -1);
+    EXPECT_EQ(tcpClose(s), 0);
+    server.finish();
+    EXPECT_EQ(server.lines(), (Lines{"HELLO\r\n"}));
+}
+
+TEST(Pop3MessageCount, StatReplies) {
+    struct Case {
+        const char* reply;
+        LONG count;
+    } cases[] = {
+        {"+OK 0 0\r\n", 0},  {"+OK 12 345\r\n", 12}, {"+OK\r\n", 0},         {"+OK 5 900\r\n", 5},
+        {"+OK  7\r\n", 7},   {"+OK 2147483647\r\n", 2147483647},   {"+OKx3 1\r\n", 3},     {"-ERR later\r\n", 0},  {"+OK 4294967295 1\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        Pop3TestServer server(standard(c.reply));
+        EXPECT_EQ(check(server), c.count) << c.reply;
+        EXPECT_EQ(server.lines(), kLogin) << "exactly these lines, and never QUIT: " << c.reply;
+    }
+}
+
+TEST(Pop3MessageCount, RefusedStepsEndTheDialogue) {
+    struct Case {
+        const char* what;
+        Pop3TestServer::Script script;
+        Lines sent;
+    } cases[] = {
+        {"greeting -ERR", [](Pop3TestServer::Link& l) { l.send("-ERR go away\r\n"); }, {}},
+        {"empty greeting line", [](Pop3TestServer::Link& l) { l.send("\r\n"); }, {}},
+        {"user refused",
+         [](Pop3TestServer::Link& l) {
+             l.send("+OK\r\n");
+             l.answer("-ERR who\r\n");
+         },
+         {"USER joe\r\n"}},
+        {"wrong password",
+         [](Pop3TestServer::Link& l) {
+             l.send("+OK\r\n");
+             l.answer("+OK\r\n");
+             l.answer("-ERR wrong password\r\n");
+         },
+         {"USER joe\r\n", "PASS secret\r\n"}},
+        {"greeting of 600 bytes",
+         [](Pop3TestServer::Link& l) {
+             l.send("+OK" + std::string(597, 'g') + "\r\n");
+             l.answer("+OK\r\n");
+             l.answer("+OK\r\n");
+             l.answer("+OK 9 9\r\n");
+         },
+         {"USER joe\r\n"}},
+        {"close after a greeting without line feed",
+         [](Pop3TestServer::Link& l) {
+             l.send("+OK");
+             l.closeWrite();
+         },
+         {"USER joe\r\n"}},
+        {"close after a refusing greeting without line feed",
+         [](Pop3TestServer::Link& l) {
+             l.send("-ER");
+             l.closeWrite();
+         },
+         {}},
+        {"close after USER",
+         [](Pop3TestServer::Link& l) {
+             l.send("+OK\r\n");
+             std::string line;
+             l.readLine(line);
+             l.closeWrite();
+         },
+         {"USER joe\r\n"}},
+    };
+    for (auto& c : cases) {
+        Pop3TestServer server(c.script);
+        EXPECT_EQ(check(server), 0) << c.what;
+        EXPECT_EQ(server.lines(), c.sent) << c.what;
+    }
+}
+
+TEST(Pop3MessageCount, BadPortMakesNoConnection) {
+    Pop3TestServer server(standard("+OK 3 3\r\n"));
+    EXPECT_EQ(pop3MessageCount("127.0.0.1", "", "joe", "secret"), 0);
+    EXPECT_EQ(pop3MessageCount("127.0.0.1", "0", "joe", "secret"), 0);
+    EXPECT_FALSE(server.connectionPending());
+}
+
+TEST(Pop3MessageCount, LineBreakInTheAccountSendsNothing) {
+    struct Case {
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"joe\r\nDELE 1", "secret"}, {"joe", "secret\nDELE 1"}, {"joe\r", "secret"}, {"joe", "\rsecret"},
+    };
+    for (const auto& c : cases) {
+        Pop3TestServer server(standard("+OK 3 3\r\n"));
+        EXPECT_EQ(pop3MessageCountWithin("127.0.0.1", server.port().c_str(), c.user, c.password, 5000,
+                                         POP3_TLS_BY_PORT),
+                  0);
+        EXPECT_FALSE(server.connectionPending()) << "no connection at all";
+    }
+}
+
+TEST(Pop3MessageCount, ASilentOrDrippingServerEndsWithinTheBound) {
+    // Neither server ever finishes a reply; the check must give up when its time is over.
+    Pop3TestServer silent([](Pop3TestServer::Link&) {});
+    EXPECT_EQ(check(silent, "joe", "secret", 300), 0);
+    EXPECT_EQ(silent.lines(), Lines{});
+
+    Pop3TestServer dripping([](Pop3TestServer::Link& l) {
+        l.send("+OK");
+        for (int i = 0; i < 400 && l.send("."); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    EXPECT_EQ(check(dripping, "joe", "secret", 300), 0);
+}
+
+// ---- TLS -----------------------------------------------------------------------------------------
+
+namespace {
+SSL_CTX* serverContext(testpki::KeyAndCert& kc) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate(ctx, kc.cert);
+    SSL_CTX_use_PrivateKey(ctx, kc.key);
+    return ctx;
+}
+
+struct TlsFixture : ::testing::Test {
+    testpki::Pki pki;
+    void SetUp() override { tcpipSetTrustFile(pki.trustFile().c_str()); }
+    void TearDown() override { tcpipSetTrustFile(nullptr); }
+};
+}  // namespace
+
+TEST_F(TlsFixture, VerifiedServerAnswersOverTls) {
+    struct Case {
+        const char* host;
+        const char* names;
+    } cases[] = {{"127.0.0.1", "IP:127.0.0.1"}, {"localhost", "DNS:localhost"}};
+    for (const auto& c : cases) {
+        auto kc = pki.server(c.names, true);
+        SSL_CTX* ctx = serverContext(kc);
+        Pop3TestServer server(standard("+OK 7 7000\r\n"), ctx);
+        EXPECT_EQ(check(server, "joe", "secret", 5000, POP3_TLS_ALWAYS, c.host), 7) << c.host;
+        EXPECT_EQ(server.lines(), kLogin);
+        SSL_CTX_free(ctx);
+        testpki::free(kc);
+    }
+}
+
+TEST_F(TlsFixture, CertificatesThatFailVerificationFailTheCheck) {
+    struct Case {
+        const char* what;
+        const char* host;
+        const char* names;
+        bool trusted;
+    } cases[] = {
+        {"unknown authority", "127.0.0.1", "IP:127.0.0.1,DNS:localhost", false},
+        {"issued for another name", "localhost", "DNS:other.example,IP:127.0.0.1", true},
+        {"issued for another address", "127.0.0.1", "DNS:localhost,IP:127.0.0.2", true},
+    };
+    for (const auto& c : cases) {
+        auto kc = pki.server(c.names, c.trusted);
+        SSL_CTX* ctx = serverContext(kc);
+        Pop3TestServer server(standard("+OK 7 7000\r\n"), ctx);
+        EXPECT_EQ(check(server, "joe", "secret", 5000, POP3_TLS_ALWAYS, c.host), 0) << c.what;
+        EXPECT_TRUE(server.handshakeFailed()) << c.what;
+        EXPECT_EQ(server.lines(), Lines{}) << "nothing of the account is sent: " << c.what;
+        SSL_CTX_free(ctx);
+        testpki::free(kc);
+    }
+}
+
+TEST_F(TlsFixture, APlainServerFailsATlsCheck) {
+    Pop3TestServer server(standard("+OK 7 7\r\n"));
+    EXPECT_EQ(check(server, "joe", "secret", 2000, POP3_TLS_ALWAYS), 0);
+    for (const auto& line : server.lines()) EXPECT_EQ(line.find("USER"), std::string::npos) << "only the handshake";
+}
+
+TEST_F(TlsFixture, Port995ChoosesTlsAndOtherPortsStayPlain) {
+    // Port 995 is bound in a namespace of our own, where the port is free and ours to take.
+    std::string trust = pki.trustFile();
+    auto kc = pki.server("IP:127.0.0.1", true);
+    RUN_IN_NETNS([&]() -> std::string {
+        tcpipSetTrustFile(trust.c_str());
+        SSL_CTX* ctx = serverContext(kc);
+        std::string failure;
+        {
+            Pop3TestServer tls(standard("+OK 4 400\r\n"), ctx, 995);
+            if (!tls.bound()) return "SKIP:cannot bind port 995 in the namespace";
+            LONG n = pop3MessageCount("127.0.0.1", "995", "joe", "secret");
+            tls.finish();
+            if (n != 4) failure += "TLS on 995 gave " + std::to_string(n) + "; ";
+        }
+        {
+            Pop3TestServer plain(standard("+OK 4 400\r\n"), nullptr, 995);
+            LONG n = pop3MessageCount("127.0.0.1", " 995", "joe", "secret");
+            plain.finish();
+            if (n != 0) failure += "a plain server on 995 answered; ";
+        }
+        {
+            Pop3TestServer plain(standard("+OK 6 600\r\n"), nullptr, 110);
+            LONG n = pop3MessageCount("127.0.0.1", "110", "joe", "secret");
+            plain.finish();
+            if (n != 6) failure += "plain on 110 gave " + std::to_string(n) + "; ";
+            if (plain.lines() != kLogin) failure += "plain on 110 sent other lines; ";
+        }
+        SSL_CTX_free(ctx);
+        return failure;
+    });
+    testpki::free(kc);
+}
