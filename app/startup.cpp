@@ -7,6 +7,8 @@
 #include "pm/dos.h"
 #include "pm/win.h"
 #include "res/resources.h"
+#include "net/connectivity_monitor.h"
+#include "net/mail_monitor.h"
 #include "samplers/monitors.h"
 #include "ui/client_window.h"
 #include "ui/palette.h"
@@ -52,15 +54,16 @@ void readBackGeometry() {
 
 }  // namespace
 
-APIRET startMonitorThreads(HWND uptimePane, HWND memoryPane, HWND cpuPane, HWND mailPane, HWND trafficPane, HWND) {
+APIRET startMonitorThreads(HWND uptimePane, HWND memoryPane, HWND cpuPane, HWND mailPane, HWND trafficPane,
+                           HWND connectivityPane) {
     static TID tids[6];
     const ULONG stack = 32768;
     createMonitorThread(&tids[0], uptimeMonitor, uptimePane, stack);
     createMonitorThread(&tids[1], freeMemoryMonitor, memoryPane, stack);
-    APIRET rc = createMonitorThread(&tids[2], cpuLoadMonitor, cpuPane, stack);
-    (void)mailPane;
-    rc = createMonitorThread(&tids[4], trafficMonitor, trafficPane, stack);
-    return rc;
+    createMonitorThread(&tids[2], cpuLoadMonitor, cpuPane, stack);
+    createMonitorThread(&tids[3], mailMonitor, mailPane, stack);
+    createMonitorThread(&tids[4], trafficMonitor, trafficPane, stack);
+    return createMonitorThread(&tids[5], connectivityMonitor, connectivityPane, stack);
 }
 
 int monitorMain() {

@@ -10,7 +10,9 @@
 #include "pm/switch_list.h"
 #include "pm/win.h"
 #include "res/resources.h"
+#include "net/mail_monitor.h"
 #include "ui/meter_painting.h"
+#include "ui/run_program.h"
 #include "ui/window_tree.h"
 
 void followFrameShape(HWND mainFrame) {
@@ -106,6 +108,7 @@ MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_COMMAND:
         switch (SHORT1FROMMP(mp1)) {
+        case IDM_READMAIL: runProgramMessage(MPFROMP(&Settings.cMailProg), MPFROMP(&Settings.cMailProgParm)); break;
         case IDM_CLOSE: WinPostMsg(hwnd, WM_QUIT, 0, 0); break;
         default: break;
         }
@@ -122,6 +125,7 @@ MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         keepOnTop(MainFrame);
         dockOntoBar(MainFrame);
         break;
+    case UM_RUNPROGRAM: runProgramMessage(mp1, mp2); break;
     default: break;
     }
     return callReplacedProc(hwnd, msg, mp1, mp2);
@@ -133,9 +137,16 @@ MRESULT paneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (Settings.iLock) return MRFROMLONG(TRUE);
         WinSendMsg(WinQueryWindow(hwnd, QW_OWNER), WM_TRACKFRAME, MPFROMSHORT(TF_MOVE), 0);
         return MRFROMLONG(TRUE);
+    case WM_BUTTON1DBLCLK:
+        if (WinQueryWindowUShort(hwnd, QWS_ID) != ID_MAIL_PANE) break;
+        // The check runs off the window thread with the same reactions, so the window never
+        // waits for the mail server.
+        requestMailCheck(hwnd);
+        return 0;
     case WM_BUTTON2DOWN:
         WinSendMsg(WinQueryWindow(hwnd, QW_PARENT), WM_CONTEXTMENU, mp1, mp2);
         return MRFROMLONG(TRUE);
-    default: return callReplacedProc(hwnd, msg, mp1, mp2);
+    default: break;
     }
+    return callReplacedProc(hwnd, msg, mp1, mp2);
 }
