@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/startup.h"
 #include "pm/driver.h"
@@ -9,5 +10,9 @@ int main() {
         return 1;
     }
     pm::quitOnTerminationSignals();
-    return monitorMain();
+    int rc = monitorMain();
+    // The monitor threads are never waited for and may be in the middle of a reading or a probe:
+    // the process ends here at once, rather than tearing its records down under them.
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }

@@ -71,6 +71,20 @@ Window* window(HWND hwnd) {
     return s[index].w.get();
 }
 
+// Runs f on a live window while the table is locked, so that another thread's look at the
+// window cannot race its destruction. False for a stale handle.
+template <class F>
+bool withWindowLocked(HWND hwnd, F f) {
+    if ((hwnd & kHandleTag) == 0 || hwnd > 0xFFFFFFFFu) return false;
+    uint32_t index = static_cast<uint32_t>(hwnd & 0xFFFF);
+    uint32_t gen = static_cast<uint32_t>((hwnd >> 16) & 0x7FFF);
+    std::lock_guard<std::mutex> g(tableLock);
+    auto& s = slots();
+    if (index == 0 || index >= s.size() || !s[index].w || (s[index].generation & 0x7FFF) != gen) return false;
+    f(*s[index].w);
+    return true;
+}
+
 std::vector<HWND>& desktopChildren() { return desktopList(); }
 
 RECTL rectIntersect(const RECTL& a, const RECTL& b) {
@@ -262,6 +276,7 @@ void freeWindow(HWND hwnd) {
         uint32_t index = static_cast<uint32_t>(hwnd & 0xFFFF);
         auto& s = slots();
         if (index == 0 || index >= s.size() || !s[index].w) return;
+        if (s[index].w->pendingInvalidate.exchange(false)) --pendingInvalidations;
         dead = std::move(s[index].w);
         s[index].generation = (s[index].generation + 1) & 0x7FFF;
         if (s[index].generation == 0) s[index].generation = 1;
@@ -392,7 +407,6 @@ void destroyTree(HWND hwnd) {
     }
     if (std::vector<HWND>* list = siblingList(w)) list->erase(std::remove(list->begin(), list->end(), hwnd), list->end());
     if (w->host) driver().destroyTopLevel(w->host);
-    if (w->pendingInvalidate.exchange(false)) --pendingInvalidations;
     freeWindow(hwnd);
 }
 }  // namespace
@@ -560,10 +574,8 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Queue* q = nullptr;
     if (hwnd == 0) {
         q = tlsQueue;
-    } else {
-        Window* w = window(hwnd);
-        if (!w) return FALSE;
-        q = w->queue;
+    } else if (!withWindowLocked(hwnd, [&](Window& w) { q = w.queue; })) {
+        return FALSE;
     }
     if (!q) return FALSE;
     QMSG m;
@@ -572,7 +584,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     m.mp1 = mp1;
     m.mp2 = mp2;
     m.time = WinGetCurrentTime(0);
-    m.ptl = gLastMouse;
+    if (q == tlsQueue) m.ptl = gLastMouse;  // the pointer is only known on the window thread
     postTo(q, m);
     return TRUE;
 }
@@ -759,15 +771,21 @@ ULONG WinGetCurrentTime(HAB) {
 // ---- painting ----------------------------------------------------------------------------------
 
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
-    Window* w = window(hwnd);
-    if (!w) return FALSE;
-    if (!w->queue || w->queue != tlsQueue) {
+    Queue* owner = nullptr;
+    bool mine = false;
+    bool alive = withWindowLocked(hwnd, [&](Window& w) {
+        owner = w.queue;
+        mine = owner && owner == tlsQueue;
         // Another thread: the window thread does the work at its next look at the queue.
-        if (!w->pendingInvalidate.exchange(true)) ++pendingInvalidations;
-        if (w->queue && w->queue->usesDriver) driver().wake();
-        if (w->queue) w->queue->cv.notify_one();
+        if (!mine && !w.pendingInvalidate.exchange(true)) ++pendingInvalidations;
+    });
+    if (!alive) return FALSE;
+    if (!mine) {
+        if (owner && owner->usesDriver) driver().wake();
+        if (owner) owner->cv.notify_one();
         return TRUE;
     }
+    Window* w = window(hwnd);
     invalidateArea(w, rect ? *rect : RECTL{0, 0, w->cx, w->cy});
     return TRUE;
 }
