@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -200,6 +201,89 @@ TEST_F(Behaviour, IdleMonitorSleepsBetweenTimerTicks) {
     std::this_thread::sleep_for(1s);
     long after = switches();
     EXPECT_LT(after - before, 200) << "the window thread woke " << after - before << " times in a second";
+}
+
+// The same docking and stacking with a window manager in charge of the windows: a private X
+// server of this test's own, so that the other tests keep a display without one.
+TEST_F(Behaviour, DocksAndStacksAboveTheBarUnderAWindowManager) {
+    if (!std::filesystem::exists("/usr/bin/openbox")) GTEST_SKIP() << "openbox is not installed";
+    std::string disp = x11test::freeDisplay();
+    ASSERT_FALSE(disp.empty());
+    x11test::Child server({"Xvfb", disp, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(server.started());
+    Display* wd = nullptr;
+    for (int i = 0; i < 100 && !wd; ++i) {
+        x11test::pause(50ms);
+        wd = XOpenDisplay(disp.c_str());
+    }
+    ASSERT_NE(wd, nullptr) << "the private X server did not start";
+    x11test::Child wm({"openbox"}, disp);
+    Atom check = XInternAtom(wd, "_NET_SUPPORTING_WM_CHECK", False);
+    bool managed = false;
+    for (int i = 0; i < 100 && !managed; ++i) {
+        x11test::pause(50ms);
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        managed = XGetWindowProperty(wd, DefaultRootWindow(wd), check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                                     &data) == Success && n == 1;
+        if (data) XFree(data);
+    }
+    ASSERT_TRUE(managed) << "the window manager did not start";
+
+    auto topLevel = [&](const char* title, int x, int y, unsigned w, unsigned h) {
+        Window win = XCreateSimpleWindow(wd, DefaultRootWindow(wd), x, y, w, h, 0, 0, 0x446688);
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize;
+        hints.x = x;
+        hints.y = y;
+        hints.width = static_cast<int>(w);
+        hints.height = static_cast<int>(h);
+        XSetWMNormalHints(wd, win, &hints);
+        XStoreName(wd, win, title);
+        XMapWindow(wd, win);
+        XFlush(wd);
+        return win;
+    };
+    Window bar = topLevel("WarpCenter", 0, 400, 1280, 26);
+    x11test::pause(300ms);
+
+    x11test::Monitor mon(tempDir("wm"));
+    ASSERT_TRUE(mon.start(disp));
+    Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
+    ASSERT_NE(w, 0u);
+    x11test::Geometry b = x11test::geometryOf(wd, bar), g;
+    EXPECT_TRUE(x11test::waitForGeometry(
+        wd, w,
+        [&](const x11test::Geometry& m) { return m.x == b.x + 78 && m.y == b.y && m.w == 317 && m.h == 26; }, 3s, &g))
+        << "bar at " << b.x << "," << b.y << "; monitor at " << g.x << "," << g.y << " " << g.w << "x" << g.h;
+
+    // A window opened later lands on top, and then the bar is raised over the monitor: the
+    // monitor puts itself back directly above the bar.
+    Window other = topLevel("Editor", 40, 300, 500, 300);
+    x11test::pause(200ms);
+    XRaiseWindow(wd, bar);
+    XFlush(wd);
+    auto directlyAboveBar = [&] {
+        auto order = x11test::managedStacking(wd);
+        auto ib = std::find(order.begin(), order.end(), bar);
+        auto im = std::find(order.begin(), order.end(), w);
+        return ib != order.end() && im != order.end() && im == ib + 1;
+    };
+    bool ok = false;
+    for (int i = 0; i < 60 && !ok; ++i) {
+        x11test::pause(50ms);
+        ok = directlyAboveBar();
+    }
+    EXPECT_TRUE(ok) << "the monitor is not stacked directly above the bar";
+    x11test::sendDelete(wd, w);
+    auto status = mon.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    XDestroyWindow(wd, other);
+    XDestroyWindow(wd, bar);
+    XCloseDisplay(wd);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -80,10 +81,18 @@ public:
     }
     ~Monitor() { kill(); }
 
-    bool start() {
+    // Starts the monitor, on another display than the tests' when one is given.
+    bool start(const std::string& display = "") {
         std::string path = exe_.string();
         char* argv[] = {path.data(), nullptr};
-        return posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) == 0;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (display.empty() || std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
+        if (!display.empty()) env.push_back("DISPLAY=" + display);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        return posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) == 0;
     }
     // Waits for the process to end; its exit status, or nothing after the time-out.
     std::optional<int> wait(std::chrono::milliseconds limit) {
@@ -136,6 +145,66 @@ inline void sendDelete(Display* d, Window w) {
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, w, False, NoEventMask, &ev);
     XFlush(d);
+}
+
+// A program of the test's own (an X server, a window manager), ended with the test.
+class Child {
+public:
+    Child(std::vector<std::string> args, const std::string& display = "") {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
+        if (!display.empty()) env.push_back("DISPLAY=" + display);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = 0;
+};
+
+// A free display number for a private X server.
+inline std::string freeDisplay() {
+    for (int n = 200; n < 260; ++n) {
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (!std::filesystem::exists(lock) && !std::filesystem::exists(sock)) return ":" + std::to_string(n);
+    }
+    return "";
+}
+
+// The stacking order the window manager publishes, bottom first.
+inline std::vector<Window> managedStacking(Display* d) {
+    std::vector<Window> out;
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False), 0, 1024, False,
+                           XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+        data) {
+        auto* ids = reinterpret_cast<unsigned long*>(data);
+        out.assign(ids, ids + n);
+    }
+    if (data) XFree(data);
+    return out;
 }
 
 }  // namespace x11test
