@@ -315,6 +315,9 @@ void rebuildDesktop() {
     }
     XSync(fl_display, False);
     XSetErrorHandler(old);
+    // Forget windows that are gone, so a day of windows coming and going leaves nothing behind.
+    for (auto it = ds.watched.begin(); it != ds.watched.end();)
+        it = std::find(order.begin(), order.end(), *it) == order.end() ? ds.watched.erase(it) : std::next(it);
     ds.list = std::move(list);
     ds.dirty = false;
     ++ds.serial;
