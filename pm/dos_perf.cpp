@@ -54,7 +54,8 @@ bool parseCpuLine(const char* p, const char* eol, CpuLine& line) {
     }
     while (p < eol && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
     if (p != eol || n < 4) return false;  // user nice system idle at the least
-    line.time = sum;
+    // guest and guest_nice (fields 8 and 9) are already counted in user and nice.
+    line.time = sum - field[8] - field[9];
     line.busy = field[0] + field[1] + field[2];
     line.idle = field[3] + field[4];
     line.intr = field[5] + field[6];

@@ -25,8 +25,9 @@ struct CPUUTIL {
 
 // CMD_KI_RDCNT fills buffer with one CPUUTIL per processor, processor n in record n, as far as
 // bufferBytes holds whole records; processors beyond that are left out, so a small buffer is
-// never overrun. time = every counter of the processor, busy = user + nice + system,
-// idle = idle + iowait, interrupt = irq + softirq. Returns NO_ERROR; ERROR_FILE_NOT_FOUND when
+// never overrun. time = every counter of the processor except guest and guest_nice, which the
+// kernel already counts in user and nice; busy = user + nice + system, idle = idle + iowait,
+// interrupt = irq + softirq. Returns NO_ERROR; ERROR_FILE_NOT_FOUND when
 // the counters cannot be read, ERROR_READ_FAULT when they make no sense (the buffer is then left
 // as it was); ERROR_INVALID_PARAMETER for another command or a buffer smaller than one record.
 APIRET DosPerfSysCall(ULONG command, void* buffer, ULONG bufferBytes, ULONG reserved);

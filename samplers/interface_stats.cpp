@@ -43,6 +43,7 @@ InterfaceStats::InterfaceStats() {
         totalOut[i] = getU32LE(e + IFE_SENT);
         rateIn[i] = 0;
         rateOut[i] = 0;
+        listed[i] = e[IFE_DESCRIPTION] != 0;
     }
     lastSampleMs = samplerMsCount();
 }
@@ -72,8 +73,15 @@ void InterfaceStats::refreshAt(ULONG now) {
         const unsigned char* e = entry(block, static_cast<LONG>(i));
         ULONG in = getU32LE(e + IFE_RECEIVED);
         ULONG out = getU32LE(e + IFE_SENT);
-        rateIn[i] = (in - totalIn[i]) / seconds;  // modulo 2^32: a wrapped counter still counts
-        rateOut[i] = (out - totalOut[i]) / seconds;
+        const bool present = e[IFE_DESCRIPTION] != 0;
+        if (present && listed[i]) {
+            rateIn[i] = (in - totalIn[i]) / seconds;  // modulo 2^32: a wrapped counter still counts
+            rateOut[i] = (out - totalOut[i]) / seconds;
+        } else {
+            rateIn[i] = 0;
+            rateOut[i] = 0;
+        }
+        listed[i] = present;
         totalIn[i] = in;
         totalOut[i] = out;
     }

@@ -33,6 +33,9 @@ struct InterfaceStats {
     ULONG rateIn[IFSTAT_ENTRIES] = {};
     ULONG rateOut[IFSTAT_ENTRIES] = {};
     ULONG lastSampleMs = 0;
+    // Per entry: whether the slot held an interface at the last sample. A rate needs the slot
+    // held at both ends of the period: an interface that goes away reads 0, which is no wrap.
+    bool listed[IFSTAT_ENTRIES] = {};
     // Held while block is replaced and while fillInterfaceList reads it from another thread.
     mutable std::mutex blockLock;
 

@@ -24,7 +24,7 @@ TEST(DosPerfSysCall, FillsOneRecordPerProcessorFromTheStatFile) {
     tree.write("/proc/stat", kStat);
     CPUUTIL u[4];
     ASSERT_EQ(DosPerfSysCall(CMD_KI_RDCNT, u, sizeof u, 0), NO_ERROR);
-    // time = every field, busy = user + nice + system, idle = idle + iowait, interrupt = irq + softirq
+    // time = every field but guest, busy = user + nice + system, idle = idle + iowait, interrupt = irq + softirq
     EXPECT_EQ(joined(u[0].ulTimeLow, u[0].ulTimeHigh), 251u + 7 + 231 + 77640 + 13 + 3 + 44 + 313);
     EXPECT_EQ(joined(u[0].ulBusyLow, u[0].ulBusyHigh), 251u + 7 + 231);
     EXPECT_EQ(joined(u[0].ulIdleLow, u[0].ulIdleHigh), 77640u + 13);
@@ -34,6 +34,13 @@ TEST(DosPerfSysCall, FillsOneRecordPerProcessorFromTheStatFile) {
     EXPECT_EQ(joined(u[1].ulBusyLow, u[1].ulBusyHigh), 5000000177u);
     // Processors the file does not list read as absent.
     EXPECT_EQ(u[2].ulTimeLow | u[2].ulTimeHigh | u[3].ulTimeLow | u[3].ulTimeHigh, 0u);
+
+    // Guest time is already inside user and nice: a processor busy running a guest all along
+    // is fully busy, not half.
+    tree.write("/proc/stat", "cpu  1 1 1 1\ncpu0 700 300 0 0 0 0 0 0 600 300\n");
+    ASSERT_EQ(DosPerfSysCall(CMD_KI_RDCNT, u, sizeof u, 0), NO_ERROR);
+    EXPECT_EQ(joined(u[0].ulTimeLow, u[0].ulTimeHigh), 1000u);
+    EXPECT_EQ(joined(u[0].ulBusyLow, u[0].ulBusyHigh), 1000u);
 }
 
 TEST(DosPerfSysCall, OfflineProcessorsLeaveAGapAndASmallBufferIsNeverOverrun) {

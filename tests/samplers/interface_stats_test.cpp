@@ -39,6 +39,11 @@ public:
         ifs_.at(name).tx = tx;
         write();
     }
+    void unplug(const std::string& name) {
+        ifs_.erase(name);
+        tree_.remove("/sys/class/net/" + name);
+        write();
+    }
     void speed(const std::string& name, const char* text) { tree_.write("/sys/class/net/" + name + "/speed", text); }
     void breakFile() { tree_.write("/proc/net/dev", "Inter-|\n face |\n  eth0 no colon here\n"); }
     void write() {
@@ -141,6 +146,28 @@ TEST_F(Traffic, AFailedRequestGivesZeroRatesThenTheWholeIncrement) {
     after(*stats, 2000);  // the seconds since the failed sample
     EXPECT_EQ(stats->rateIn[0], 3000u);
     EXPECT_EQ(stats->rateOut[0], 1500u);
+}
+
+TEST_F(Traffic, AnInterfaceThatGoesAwayOrComesBackIsNoBurstOfTraffic) {
+    Net net({{"eth0", {1, "100\n", 1000, 1000}}, {"usb0", {2, "100\n", 900000, 800000}}});
+    auto stats = std::make_unique<InterfaceStats>();
+    net.counters("usb0", 903000, 801000);
+    after(*stats, 1000);
+    EXPECT_EQ(stats->rateIn[1], 3000u);
+    EXPECT_EQ(stats->rateOut[1], 1000u);
+    net.unplug("usb0");  // its slot is empty now: nothing came in, its counters did not wrap
+    after(*stats, 1000);
+    EXPECT_EQ(stats->rateIn[1], 0u);
+    EXPECT_EQ(stats->rateOut[1], 0u);
+    EXPECT_EQ(stats->totalIn[1], 0u);
+    Net back({{"eth0", {1, "100\n", 1000, 1000}}, {"usb0", {2, "100\n", 700000, 600000}}});
+    after(*stats, 1000);  // back in the slot with counters of its own: no period to measure yet
+    EXPECT_EQ(stats->rateIn[1], 0u);
+    EXPECT_EQ(stats->rateOut[1], 0u);
+    back.counters("usb0", 702000, 600500);
+    after(*stats, 1000);
+    EXPECT_EQ(stats->rateIn[1], 2000u);
+    EXPECT_EQ(stats->rateOut[1], 500u);
 }
 
 TEST_F(Traffic, AnInertObjectDoesNothing) {
