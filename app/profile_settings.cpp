@@ -77,8 +77,11 @@ const ProfileKey ProfileKeyTable[kProfileKeyCount] = {
     bounded("iSplit3", &S::iSplit3, 2, 98),
     anyInt("iStartX", &S::iStartX),
     anyInt("iStartY", &S::iStartY),
-    anyInt("iSizeX", &S::iSizeX),
-    anyInt("iSizeY", &S::iSizeY),
+    // No larger than the largest screen a display offers: a wild size from an edited file would
+    // otherwise have the first placement ask for gigabytes of pixels and end the program at
+    // every start.
+    bounded("iSizeX", &S::iSizeX, 0, 16384),
+    bounded("iSizeY", &S::iSizeY, 0, 16384),
     choice("iMailEnabled", &S::iMailEnabled, 1),
     choice("iMailLoop", &S::iMailLoop, 1),
     choice("iMailBeep", &S::iMailBeep, 1),

@@ -38,7 +38,15 @@ public:
     }
 
     void show() override {
+        // The toolkit moves a new top-level window fully onto the screen; ours goes where it
+        // was placed, also partly off the screen.
+        bool creating = !shown();
+        int wantX = x(), wantY = y();
         Fl_Window::show();
+        if (creating && fl_xid(this)) {
+            XMoveWindow(fl_display, fl_xid(this), wantX, wantY);
+            Fl_Window::resize(wantX, wantY, w(), h());
+        }
         shown_ = true;
     }
     void hide() override {

@@ -434,7 +434,8 @@ TEST_F(ProfileSettings, OutOfRangeIntegersNeverReachTheirUsers) {
         {"iMailInterval", 100000, 999}, {"iIPInterval", -3, 1},   {"iRAMInterval", 101, 100},
         {"iConnInterval", 0, 1},     {"iConnInterval", 1000, 999}, {"iSplit1", 1, 2},
         {"iSplit2", 99, 98},         {"iSplit3", INT32_MIN, 2},   {"iStartX", -5000, -5000},
-        {"iSizeY", 4000, 4000},
+        {"iSizeY", 4000, 4000},      {"iSizeX", 2000000000, 16384}, {"iSizeY", 100000, 16384},
+        {"iSizeX", -5, 0},           {"iSizeX", 16384, 16384},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));

@@ -93,6 +93,31 @@ TEST_F(Behaviour, MovedAndResizedWindowComesBackAtTheNextStart) {
     closeAndWait(again, w);
 }
 
+TEST_F(Behaviour, FrameSavedPartlyOffTheScreenComesBackExactlyThere) {
+    x11test::Monitor first(tempDir("off-screen"));
+    Window w = startAndFind(first);
+    ASSERT_NE(w, 0u);
+    closeAndWait(first, w);
+    // The second run starts from a folder of its own: the executable just ended may still be
+    // busy for a moment, and the copy over it would fail.
+    x11test::Monitor again(tempDir("off-screen-again"));
+    auto profile = again.dir() / "tarvex-monitor.ini";
+    std::filesystem::copy_file(first.dir() / "tarvex-monitor.ini", profile);
+    int screenH = DisplayHeight(d, DefaultScreen(d));
+    setInt(profile, "iAttach", 0);
+    setInt(profile, "iStartX", -100);                // past the left edge
+    setInt(profile, "iStartY", screenH - 26 + 16);  // and 16 pixels above the top
+
+    w = startAndFind(again);
+    ASSERT_NE(w, 0u);
+    x11test::Geometry g;
+    EXPECT_TRUE(x11test::waitForGeometry(
+        d, w, [](const x11test::Geometry& g) { return g.x == -100 && g.y == -16 && g.w == 318 && g.h == 26; }, 3s, &g))
+        << g.x << "," << g.y << " " << g.w << "x" << g.h;
+    closeAndWait(again, w);
+    EXPECT_NE(readFile(profile).find("iStartX = int32 -100\n"), std::string::npos);
+}
+
 TEST_F(Behaviour, DocksOntoTheDesktopBar) {
     makeBar("WarpCenter", 0, 400, 1280, 26);
     x11test::Monitor mon(tempDir("dock"));
