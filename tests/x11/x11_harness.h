@@ -76,8 +76,9 @@ public:
     explicit Monitor(const std::filesystem::path& dir) : dir_(dir) {
         std::filesystem::create_directories(dir_);
         exe_ = dir_ / "tarvex-monitor";
-        std::filesystem::copy_file(TARVEX_BINARY_DIR "/tarvex-monitor", exe_,
-                                   std::filesystem::copy_options::overwrite_existing);
+        // A second run in the same folder uses the copy already there: writing over an
+        // executable that has only just ended can still find it busy.
+        if (!std::filesystem::exists(exe_)) std::filesystem::copy_file(TARVEX_BINARY_DIR "/tarvex-monitor", exe_);
     }
     ~Monitor() { kill(); }
 
