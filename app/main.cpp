@@ -6,8 +6,10 @@
 
 int main() {
     if (!pm::openX11Driver()) {
+        // The window system cannot start: the same end as a failed initialisation, with one
+        // line for whoever started the program from a terminal.
         std::fprintf(stderr, "tarvex-monitor: cannot open the X display (is DISPLAY set?)\n");
-        return 1;
+        return -1;
     }
     pm::quitOnTerminationSignals();
     int rc = monitorMain();
