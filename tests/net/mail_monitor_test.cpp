@@ -142,6 +142,8 @@ bool waitUntil(const std::function<bool()>& condition) {
 TEST(RequestMailCheck, RunsOffTheCallingThreadAndFoldsRequestsIntoTheRunningCheck) {
     resetMailState();
     gateOpen = false;
+    heldChecks = 0;
+    finishedChecks = 0;
     ASSERT_TRUE(requestMailCheckWith(7, heldIo)) << "returns while the check waits for its server";
     ASSERT_TRUE(waitUntil([] { return heldChecks.load() == 1; }));
     EXPECT_FALSE(requestMailCheckWith(7, heldIo)) << "a second request is folded into the running check";
