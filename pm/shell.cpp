@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -54,12 +56,25 @@ std::string resolveExecutable(PCSZ name) {
 }
 
 // Waits for one child so that it never lingers as a zombie. Only this child's status is taken.
+// Children that could not get a reaper thread of their own; collected at the next start.
+std::mutex unreapedLock;
+std::vector<pid_t> unreaped;
+
 void reapChild(pid_t pid) {
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    {
+        std::lock_guard<std::mutex> g(unreapedLock);
+        std::erase_if(unreaped, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
+    }
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> g(unreapedLock);
+        unreaped.push_back(pid);
+    }
 }
 
 }  // namespace
