@@ -19,8 +19,11 @@ struct Behaviour : ::testing::Test {
     void SetUp() override {
         const char* disp = std::getenv("DISPLAY");
         if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
-        d = XOpenDisplay(disp);
-        if (!d) GTEST_SKIP() << "cannot open display " << disp;
+        for (int i = 0; i < 50 && !d; ++i) {
+            d = XOpenDisplay(disp);
+            if (!d) x11test::pause(100ms);
+        }
+        ASSERT_NE(d, nullptr) << "cannot open display " << disp;
     }
     void TearDown() override {
         if (!d) return;
@@ -234,7 +237,7 @@ TEST_F(Behaviour, DocksAndStacksAboveTheBarUnderAWindowManager) {
     if (!std::filesystem::exists("/usr/bin/openbox")) GTEST_SKIP() << "openbox is not installed";
     std::string disp = x11test::freeDisplay();
     ASSERT_FALSE(disp.empty());
-    x11test::Child server({"Xvfb", disp, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    x11test::Child server({"Xvfb", disp, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
     ASSERT_TRUE(server.started());
     Display* wd = nullptr;
     for (int i = 0; i < 100 && !wd; ++i) {
