@@ -3,6 +3,7 @@
 
 #include "app/startup.h"
 #include "pm/driver.h"
+#include "samplers/interface_stats.h"
 
 int main() {
     if (!pm::openX11Driver()) {
@@ -14,7 +15,9 @@ int main() {
     pm::quitOnTerminationSignals();
     int rc = monitorMain();
     // The monitor threads are never waited for and may be in the middle of a reading or a probe:
-    // the process ends here at once, rather than tearing its records down under them.
+    // the process ends here at once, rather than tearing its records down under them. The
+    // interface statistics socket is closed first, as its object's end would.
+    interfaceStats.close();
     std::fflush(nullptr);
     std::_Exit(rc);
 }

@@ -48,7 +48,9 @@ InterfaceStats::InterfaceStats() {
     lastSampleMs = samplerMsCount();
 }
 
-InterfaceStats::~InterfaceStats() {
+InterfaceStats::~InterfaceStats() { close(); }
+
+void InterfaceStats::close() {
     // A monitor thread may still be running: it sees the object inert from now on.
     int s = socket.exchange(-1);
     if (s >= 0) statsSocketClose(s);

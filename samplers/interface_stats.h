@@ -42,6 +42,8 @@ struct InterfaceStats {
     // Sets up the socket library if nobody has, opens the socket and takes the first sample.
     InterfaceStats();
     ~InterfaceStats();
+    // Closes the socket; the object is inert from then on, also for a monitor still running.
+    void close();
     InterfaceStats(const InterfaceStats&) = delete;
     InterfaceStats& operator=(const InterfaceStats&) = delete;
 
