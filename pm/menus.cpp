@@ -57,6 +57,8 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG, ULON
     // The host's menu runs until an item is chosen or the menu is dismissed; the keyboard and
     // either mouse button work in it, and it is kept on the screen.
     USHORT chosen = driver().popupMenu(near ? near->host : nullptr, entriesOf(t->items, t->count), p.x, p.y);
+    // The menu took the button that opened it, release and all.
+    releaseMouse();
     if (chosen && owner) WinPostMsg(owner, WM_COMMAND, MPFROM2SHORT(chosen, 0), MPFROM2SHORT(CMDSRC_MENU, TRUE));
     return TRUE;
 }

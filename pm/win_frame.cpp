@@ -385,6 +385,12 @@ void inputMouse(HWND topLevel, MouseEvent ev, LONG desktopX, LONG desktopY, bool
                0);
 }
 
+void releaseMouse() {
+    if (gTrack.active) return;
+    gButtonsDown = 0;
+    gCapture = 0;
+}
+
 void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up) {
     if (gTrack.active) {
         if (up) return;

@@ -108,5 +108,8 @@ RECTL rectUnion(const RECTL& a, const RECTL& b);
 
 // Pointer position of the last mouse event, desktop coordinates.
 POINTL lastMousePos();
+// Forgets the buttons held and the window holding the pointer: a modal host loop (the popup
+// menu) took the presses and releases, so the windows never see the releases.
+void releaseMouse();
 
 }  // namespace pm

@@ -216,6 +216,31 @@ TEST_F(MonitorWindow, RightButtonOnAPaneOpensTheMenuAndCloseQuits) {
     EXPECT_EQ(items[1].submenu[4].id, IDM_MAIL);
 }
 
+// The host's menu takes the right button's release with it, so the pane the right button went
+// down on never sees it: the next press belongs to the window under the pointer all the same.
+TEST_F(MonitorWindow, AfterTheMenuTheNextPressGoesToTheWindowUnderThePointer) {
+    pm::nullSetDesktopWindows({});
+    Settings.iAttach = 0;
+    Settings.iFloat = 0;
+    HWND traffic = findWindow(frame, ID_TRAFFIC_PANE);
+    HWND c1046 = findWindow(frame, ID_SPLIT_CPU_TRAFFIC);
+    LONG before = splitGetPercent(c1046);
+    POINTL p{5, 5};
+    WinMapWindowPoints(traffic, HWND_DESKTOP, &p, 1);
+    pm::inputMouse(frame, pm::MouseEvent::Button2Down, p.x, p.y, false);
+    pm::processPending();  // the menu comes and goes; no release reaches the window
+    POINTL b{1, 10};
+    WinMapWindowPoints(WinWindowFromID(c1046, FID_CLIENT), HWND_DESKTOP, &b, 1);
+    pm::inputMouse(frame, pm::MouseEvent::Move, b.x, b.y, false);
+    pm::inputMouse(frame, pm::MouseEvent::Button1Down, b.x, b.y, false);
+    pm::nullScript([=, this] { pm::inputMouse(frame, pm::MouseEvent::Move, b.x + 30, b.y, false); });
+    pm::nullScript([=, this] { pm::inputMouse(frame, pm::MouseEvent::Button1Up, b.x + 30, b.y, false); });
+    pm::processPending();
+    pm::nullClearScript();
+    EXPECT_EQ(pos().x, 200) << "the press on the bar dragged the window";
+    EXPECT_EQ(splitGetPercent(c1046), 100 * (218 * before / 100 + 30) / 218) << "the bar went where it was dropped";
+}
+
 TEST_F(MonitorWindow, AFontDroppedOnAPaneIsItsFontAndIsReadBack) {
     HWND traffic = findWindow(frame, ID_TRAFFIC_PANE);
     HWND cpu = findWindow(frame, ID_CPU_PANE);

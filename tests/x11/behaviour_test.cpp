@@ -184,6 +184,49 @@ TEST_F(Behaviour, DraggingAPaneMovesTheWindowButNotWhenLocked) {
     }
 }
 
+// The menu takes the right button's release with it: the pane the right button was pressed on
+// must not keep the pointer afterwards, or the next drag of a splitter bar moves the window.
+TEST_F(Behaviour, ASplitterDragAfterTheMenuMovesTheBarNotTheWindow) {
+    auto dir = tempDir("drag-after-menu");
+    {
+        x11test::Monitor first(dir);
+        Window w = startAndFind(first);
+        ASSERT_NE(w, 0u);
+        closeAndWait(first, w);
+        setInt(dir / "tarvex-monitor.ini", "iAttach", 0);
+        setInt(dir / "tarvex-monitor.ini", "iStartY", 300);
+    }
+    x11test::Monitor mon(dir);
+    Window w = startAndFind(mon);
+    ASSERT_NE(w, 0u);
+    x11test::Geometry g = x11test::geometryOf(d, w);
+    x11test::movePointer(d, g.x + 20, g.y + 12);
+    x11test::pause(100ms);
+    x11test::button(d, 3, true);
+    x11test::button(d, 3, false);
+    x11test::pause(500ms);
+    x11test::key(d, XK_Escape);  // the menu goes without a choice
+    x11test::pause(300ms);
+    // The bar between the CPU and traffic panes: border 3, then 109 pixels of CPU pane.
+    int barX = g.x + 3 + 109 + 1;
+    x11test::movePointer(d, barX, g.y + 12);
+    x11test::pause(100ms);
+    x11test::button(d, 1, true);
+    x11test::pause(100ms);
+    for (int i = 1; i <= 6; ++i) {
+        x11test::movePointer(d, barX + 5 * i, g.y + 12);
+        x11test::pause(20ms);
+    }
+    x11test::button(d, 1, false);
+    x11test::pause(500ms);
+    x11test::Geometry after = x11test::geometryOf(d, w);
+    EXPECT_EQ(after.x, g.x) << "the drag of the bar moved the window";
+    EXPECT_EQ(after.y, g.y);
+    closeAndWait(mon, w);
+    EXPECT_NE(readFile(dir / "tarvex-monitor.ini").find("iSplit1 = int32 63\n"), std::string::npos)
+        << "the bar's left edge went from 109 to 139 of 218 pixels";
+}
+
 TEST_F(Behaviour, TerminationSignalEndsNormallyAndKeepsTheSettings) {
     x11test::Monitor mon(tempDir("sigterm"));
     Window w = startAndFind(mon);
