@@ -103,17 +103,46 @@ bool restackHost(unsigned long me, HWND behind) {
     return true;
 }
 
+// True when `me` is directly below belowOf (on top for 0) but for the windows it owns, and
+// each of those the desktop lists is above it.
+bool groupStacked(unsigned long me, const std::vector<unsigned long>& owned, unsigned long belowOf) {
+    const auto& list = desktopWindowList();
+    if (!cacheValid) return false;
+    auto isOwned = [&](unsigned long id) { return std::find(owned.begin(), owned.end(), id) != owned.end(); };
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].id != me) continue;
+        if (!list[i].visible) return false;
+        for (size_t j = 0; j < i; ++j)
+            if (list[j].visible && isOwned(list[j].id)) return false;  // an owned window below it
+        for (size_t j = i + 1; j < list.size(); ++j)
+            if (list[j].visible && !isOwned(list[j].id)) return list[j].id == belowOf;
+        return belowOf == 0;
+    }
+    return false;
+}
+
 void restackTopLevel(Window* w, HWND behind) {
     if (!w->host) return;
-    if (!restackHost(driver().hostIdOf(w->host), behind)) return;
-    unsigned long belowOf = (behind == HWND_TOP || behind == 0) ? 0 : hostIdOfHandle(behind);
-    // Windows this one owns (its menus and dialogs) stay above it.
-    for (HWND top : std::vector<HWND>(desktopChildren())) {
+    unsigned long me = driver().hostIdOf(w->host);
+    if (!me || behind == HWND_BOTTOM) return;
+    unsigned long belowOf = 0;
+    if (behind != HWND_TOP && behind != 0) {
+        belowOf = hostIdOfHandle(behind);
+        if (!belowOf) return;
+    }
+    if (belowOf == me) return;
+    // Windows this one owns (its menus and dialogs) stay above it. The group as a whole is
+    // checked: placing the owner alone under belowOf would put it over them, and the next
+    // placement would find it out of place again.
+    std::vector<unsigned long> owned;
+    for (HWND top : desktopChildren()) {
         Window* o = window(top);
         if (!o || o == w || o->owner != w->hwnd || !o->host || !o->hostShown) continue;
-        unsigned long oid = driver().hostIdOf(o->host);
-        if (!alreadyStacked(oid, 0) && !alreadyStacked(oid, belowOf)) driver().restack(oid, belowOf);
+        if (unsigned long oid = driver().hostIdOf(o->host)) owned.push_back(oid);
     }
+    if (groupStacked(me, owned, belowOf)) return;
+    driver().restack(me, belowOf);
+    for (unsigned long oid : owned) driver().restack(oid, belowOf);
 }
 
 bool foreignWindowPos(HWND hwnd, SWP* swp) {

@@ -167,6 +167,39 @@ TEST_F(MonitorWindow, AFrameAlreadyInPlaceIsNotRestacked) {
     EXPECT_TRUE(pm::nullTakeRestacks().empty()) << "already on top: nothing goes to the display";
 }
 
+TEST_F(MonitorWindow, AFloatingFrameAndTheWindowItOwnsAlreadyInPlaceAreNotRestacked) {
+    Settings.iAttach = 0;
+    Settings.iFloat = 1;
+    // A window the frame owns (a dialog, say) is shown above it.
+    HWND dialog = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "Settings", 0, 300, 400, 200, 100, frame, HWND_TOP, 1, nullptr,
+                                  nullptr);
+    ASSERT_NE(dialog, 0u);
+    WinShowWindow(dialog, TRUE);
+    pm::nullTakeRestacks();
+    keepOnTop(frame);
+    auto r = pm::nullTakeRestacks();
+    ASSERT_EQ(r.size(), 2u) << "the frame goes to the top and its dialog above it";
+    unsigned long me = r[0].first, owned = r[1].first;
+    EXPECT_EQ(r[0].second, 0u);
+    EXPECT_EQ(r[1].second, 0u);
+    // The desktop now stacks them so, bottom first.
+    pm::nullSetDesktopWindows({desk(7001, "Editor", 0, 0, 100, 100), desk(me, "Tarvex Monitor", 200, 300, 318, 26),
+                               desk(owned, "Settings", 300, 400, 200, 100)});
+    for (int tick = 0; tick < 3; ++tick) {
+        keepOnTop(frame);
+        EXPECT_TRUE(pm::nullTakeRestacks().empty()) << "tick " << tick << ": already in place, nothing goes to the display";
+    }
+    // The editor raised over both: both come back, the dialog above the frame.
+    pm::nullSetDesktopWindows({desk(me, "Tarvex Monitor", 200, 300, 318, 26), desk(owned, "Settings", 300, 400, 200, 100),
+                               desk(7001, "Editor", 0, 0, 100, 100)});
+    keepOnTop(frame);
+    r = pm::nullTakeRestacks();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].first, me);
+    EXPECT_EQ(r[1].first, owned);
+    WinDestroyWindow(dialog);
+}
+
 TEST_F(MonitorWindow, DraggingAPaneMovesTheFrameUnlessLocked) {
     pm::nullSetDesktopWindows({});
     Settings.iAttach = 0;
