@@ -25,7 +25,10 @@
 namespace pm {
 namespace {
 
-LONG screenHeight() { return Fl::h(); }
+// The desktop is the whole screen. Not Fl::w() and Fl::h(): the toolkit gives the work area
+// there (the screen less the panels), which changes whenever a panel comes or goes.
+LONG screenWidth() { return DisplayWidth(fl_display, fl_screen); }
+LONG screenHeight() { return DisplayHeight(fl_display, fl_screen); }
 
 class HostWin : public Fl_Window {
 public:
@@ -470,8 +473,8 @@ bool openX11Driver() {
     };
     drv.trackFeedback = x11TrackFeedback;
     drv.desktopSize = [](LONG* cx, LONG* cy) {
-        *cx = Fl::w();
-        *cy = Fl::h();
+        *cx = screenWidth();
+        *cy = screenHeight();
     };
     drv.hostIdOf = [](HostWindow w) -> unsigned long { return fl_xid(static_cast<HostWin*>(w)); };
     drv.restack = x11Restack;

@@ -227,6 +227,47 @@ TEST_F(Behaviour, ASplitterDragAfterTheMenuMovesTheBarNotTheWindow) {
         << "the bar's left edge went from 109 to 139 of 218 pixels";
 }
 
+// A panel that takes part of the screen changes the desktop's work area while the monitor runs;
+// desktop coordinates are the screen's, so a drag still moves the window by what the pointer moved.
+TEST_F(Behaviour, AWorkAreaChangeDoesNotShiftADrag) {
+    auto dir = tempDir("work-area");
+    {
+        x11test::Monitor first(dir);
+        Window w = startAndFind(first);
+        ASSERT_NE(w, 0u);
+        closeAndWait(first, w);
+        setInt(dir / "tarvex-monitor.ini", "iAttach", 0);
+        setInt(dir / "tarvex-monitor.ini", "iStartY", 300);
+    }
+    x11test::Monitor mon(dir);
+    Window w = startAndFind(mon);
+    ASSERT_NE(w, 0u);
+    x11test::pause(300ms);
+    Atom workArea = XInternAtom(d, "_NET_WORKAREA", False);
+    long area[4] = {0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)) - 40};
+    XChangeProperty(d, DefaultRootWindow(d), workArea, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(area), 4);
+    XFlush(d);
+    x11test::pause(500ms);
+    x11test::Geometry g = x11test::geometryOf(d, w);
+    x11test::movePointer(d, g.x + 20, g.y + 12);
+    x11test::pause(100ms);
+    x11test::button(d, 1, true);
+    x11test::pause(100ms);
+    for (int i = 1; i <= 6; ++i) {
+        x11test::movePointer(d, g.x + 20 + 5 * i, g.y + 12);
+        x11test::pause(20ms);
+    }
+    x11test::button(d, 1, false);
+    x11test::Geometry after;
+    bool moved = x11test::waitForGeometry(
+        d, w, [&](const x11test::Geometry& a) { return a.x == g.x + 30 && a.y == g.y; }, 2s, &after);
+    XDeleteProperty(d, DefaultRootWindow(d), workArea);
+    XFlush(d);
+    EXPECT_TRUE(moved) << "from " << g.x << "," << g.y << " to " << after.x << "," << after.y;
+    closeAndWait(mon, w);
+}
+
 TEST_F(Behaviour, TerminationSignalEndsNormallyAndKeepsTheSettings) {
     x11test::Monitor mon(tempDir("sigterm"));
     Window w = startAndFind(mon);
