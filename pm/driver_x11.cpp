@@ -501,18 +501,26 @@ bool openX11Driver() {
     drv.beep = [](ULONG f, ULONG ms) {
         // Monitor threads beep too; Xlib is only used on the window thread, so hand it over.
         auto* req = new std::pair<ULONG, ULONG>(f, ms);
-        Fl::awake(
+        int queued = Fl::awake(
             [](void* v) {
                 auto* r = static_cast<std::pair<ULONG, ULONG>*>(v);
+                // The bell's pitch and length are the server's, shared by every program: ours
+                // last for this one ring and the user's come back after it.
+                XKeyboardState before;
+                XGetKeyboardControl(fl_display, &before);
                 XKeyboardControl kc;
                 kc.bell_pitch = static_cast<int>(r->first);
                 kc.bell_duration = static_cast<int>(r->second);
                 XChangeKeyboardControl(fl_display, KBBellPitch | KBBellDuration, &kc);
                 XBell(fl_display, 0);
+                kc.bell_pitch = static_cast<int>(before.bell_pitch);
+                kc.bell_duration = static_cast<int>(before.bell_duration);
+                XChangeKeyboardControl(fl_display, KBBellPitch | KBBellDuration, &kc);
                 XFlush(fl_display);
                 delete r;
             },
             req);
+        if (queued < 0) delete req;  // the toolkit's queue is full: this beep is dropped
     };
     installDriver(drv);
     return true;

@@ -137,6 +137,13 @@ void setLastMousePos(POINTL p) { gLastMouse = p; }
 
 Queue* currentQueue() { return tlsQueue; }
 
+bool quitPending() {
+    Queue* q = tlsQueue;
+    if (!q) return false;
+    std::lock_guard<std::mutex> g(q->lock);
+    return std::any_of(q->messages.begin(), q->messages.end(), [](const QMSG& m) { return m.msg == WM_QUIT; });
+}
+
 void postTo(Queue* q, const QMSG& m) {
     {
         std::lock_guard<std::mutex> g(q->lock);
@@ -742,7 +749,7 @@ ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG timeoutMs) {
         auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (auto& t : q->timers)
             if (t.hwnd == hwnd && t.id == id) {
-                t.period = timeoutMs;
+                t.period = std::max<ULONG>(timeoutMs, 1);
                 t.next = next;
                 return id;
             }

@@ -299,7 +299,11 @@ BOOL WinTrackRect(HWND hwnd, HPS, TRACKINFO* ti) {
     gTrack.start = ti->rclTrack;
     gTrack.anchor = lastMousePos();
     driver().trackFeedback(&ti->rclTrack);
-    while (!gTrack.done) driver().wait(-1);
+    while (!gTrack.done) {
+        driver().wait(-1);
+        // A request to end the program (a signal at logout, say) does not wait for the button.
+        if (quitPending()) gTrack.done = true;
+    }
     driver().trackFeedback(nullptr);
     bool ok = gTrack.accepted;
     gTrack = TrackState{};
@@ -466,12 +470,14 @@ void processPending() {
             std::lock_guard<std::mutex> g(q->lock);
             if (!q->messages.empty()) {
                 m = q->messages.front();
+                // A quit request stays queued for the message loop.
+                if (m.msg == WM_QUIT) return;
                 q->messages.pop_front();
                 got = true;
             }
         }
         if (got) {
-            if (m.msg != WM_QUIT) WinDispatchMsg(0, &m);
+            WinDispatchMsg(0, &m);
             continue;
         }
         HWND any = 0;

@@ -94,6 +94,8 @@ void invalidateArea(Window* w, RECTL r);
 // Marks part of a top-level surface as changed, to be flushed to the screen.
 void markDirty(Window* top, RECTL r);
 Queue* currentQueue();
+// A WM_QUIT waits in the calling thread's queue (a modal loop then ends early).
+bool quitPending();
 void postTo(Queue* q, const QMSG& m);
 
 // Frame procedure of WC_FRAME windows.

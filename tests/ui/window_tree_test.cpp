@@ -256,6 +256,22 @@ TEST_F(Bar, EscapeCancelsTheDrag) {
     EXPECT_EQ(splitGetPercent(c1046), 40);
 }
 
+TEST_F(Bar, AQuitRequestEndsADragUnfinished) {
+    splitSetPercent(c1046, 40);
+    pm::processPending();
+    POINTL p{1, 10};
+    WinMapWindowPoints(bar(c1046), HWND_DESKTOP, &p, 1);
+    pm::inputMouse(frame, pm::MouseEvent::Button1Down, p.x, p.y, false);
+    pm::nullScript([=, this] { pm::inputMouse(frame, pm::MouseEvent::Move, p.x + 50, p.y, false); });
+    pm::nullScript([] { WinPostMsg(0, WM_QUIT, 0, 0); });
+    pm::processPending();
+    EXPECT_EQ(splitGetPercent(c1046), 40) << "the drag ended as cancelled";
+    QMSG m;
+    EXPECT_FALSE(WinGetMsg(hab, &m, 0, 0, 0)) << "and the quit request is still there for the loop";
+    pm::inputMouse(frame, pm::MouseEvent::Button1Up, p.x + 50, p.y, false);
+    pm::processPending();
+}
+
 TEST_F(Bar, FixedContainerIgnoresTheDrag) {
     SplitState* s = static_cast<SplitState*>(WinQueryWindowPtr(c1046, 0));
     s->flags |= SPS_FIXED;
