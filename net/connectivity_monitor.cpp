@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/globals.h"
+#include "app/monitor_threads.h"
 #include "app/profile_settings.h"
 #include "app/settings.h"
 #include "net/echo_probe.h"
@@ -165,13 +166,8 @@ const ConnectivityIo connectivityPlatform = {copySiteList, platformReleaseSites,
                                              platformBeep,      platformSleep,        platformRun};
 
 void connectivityMonitor(HWND) {
-    HAB threadHab = WinInitialize(0);
-    if (!threadHab) return;
-    HMQ hmq = WinCreateMsgQueue(threadHab, 0);
-    if (!hmq) {
-        WinTerminate(threadHab);
-        return;
-    }
+    MonitorQueue q;
+    if (!q.open()) return;
     // One thread runs the cycles; its state stays with it for the life of the process.
     static ConnectivityState state;
     do {
@@ -179,6 +175,5 @@ void connectivityMonitor(HWND) {
     } while (monitorsRunning.load(std::memory_order_relaxed) != 0);
     if (state.sites) connectivityPlatform.releaseSites(state.sites);
     state.sites = nullptr;
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(threadHab);
+    q.close();
 }

@@ -1,6 +1,7 @@
 #include "net/mail_monitor.h"
 
 #include "app/globals.h"
+#include "app/monitor_threads.h"
 #include "app/settings.h"
 #include "net/pop3_client.h"
 #include "pm/dos.h"
@@ -99,18 +100,12 @@ ULONG mailIntervalSeconds() {
 }
 
 void mailMonitor(HWND pane) {
-    HAB threadHab = WinInitialize(0);
-    if (!threadHab) return;
-    HMQ hmq = WinCreateMsgQueue(threadHab, 0);
-    if (!hmq) {
-        WinTerminate(threadHab);
-        return;
-    }
+    MonitorQueue q;
+    if (!q.open()) return;
     WinInvalidateRect(pane, nullptr, FALSE);
     do {
         if (Settings.iMailEnabled != 0) checkMail(pane);
         DosSleep(mailIntervalSeconds() * 1000);
     } while (monitorsRunning.load(relaxed) != 0);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(threadHab);
+    q.close();
 }

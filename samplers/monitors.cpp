@@ -3,6 +3,7 @@
 #include "samplers/monitors.h"
 
 #include "app/globals.h"
+#include "app/monitor_threads.h"
 #include "pm/dos.h"
 #include "pm/win.h"
 #include "samplers/cpu_load.h"
@@ -10,25 +11,6 @@
 #include "samplers/memory_uptime.h"
 
 namespace {
-struct MonitorQueue {
-    HAB hab = 0;
-    HMQ hmq = 0;
-    bool open() {
-        hab = WinInitialize(0);
-        if (!hab) return false;
-        hmq = WinCreateMsgQueue(hab, 0);
-        if (!hmq) {
-            WinTerminate(hab);
-            return false;
-        }
-        return true;
-    }
-    void close() {
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
-    }
-};
-
 void invalidate(HWND pane, int times) {
     for (int i = 0; i < times; ++i) WinInvalidateRect(pane, nullptr, TRUE);
 }

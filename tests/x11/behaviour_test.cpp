@@ -61,6 +61,28 @@ struct Behaviour : ::testing::Test {
         text = std::regex_replace(text, std::regex(key + " = int32 -?[0-9]+"), key + " = int32 " + std::to_string(value));
         std::ofstream(profile) << text;
     }
+    // Presses button 1 at (x, y), moves by (stepX, stepY) `steps` times, and releases.
+    void dragWithButton1(int x, int y, int stepX, int stepY, int steps) {
+        x11test::movePointer(d, x, y);
+        x11test::pause(100ms);
+        x11test::button(d, 1, true);
+        x11test::pause(100ms);
+        for (int i = 1; i <= steps; ++i) {
+            x11test::movePointer(d, x + stepX * i, y + stepY * i);
+            x11test::pause(20ms);
+        }
+        x11test::button(d, 1, false);
+    }
+    // A first run writes the profile into dir; then docking is turned off and the frame is put
+    // at y 300, so that drags start from a known place.
+    void prepareUndockedProfile(const std::filesystem::path& dir) {
+        x11test::Monitor first(dir);
+        Window w = startAndFind(first);
+        ASSERT_NE(w, 0u);
+        closeAndWait(first, w);
+        setInt(dir / "tarvex-monitor.ini", "iAttach", 0);
+        setInt(dir / "tarvex-monitor.ini", "iStartY", 300);
+    }
     void closeAndWait(x11test::Monitor& mon, Window w) {
         x11test::sendDelete(d, w);
         auto status = mon.wait(10s);
@@ -159,15 +181,7 @@ TEST_F(Behaviour, DraggingAPaneMovesTheWindowButNotWhenLocked) {
         Window w = startAndFind(mon);
         ASSERT_NE(w, 0u);
         x11test::Geometry g = x11test::geometryOf(d, w);
-        x11test::movePointer(d, g.x + 20, g.y + 12);
-        x11test::pause(100ms);
-        x11test::button(d, 1, true);
-        x11test::pause(100ms);
-        for (int i = 1; i <= 10; ++i) {
-            x11test::movePointer(d, g.x + 20 + 5 * i, g.y + 12 + 10 * i);
-            x11test::pause(20ms);
-        }
-        x11test::button(d, 1, false);
+        dragWithButton1(g.x + 20, g.y + 12, 5, 10, 10);
         x11test::Geometry after;
         if (!locked) {
             EXPECT_TRUE(x11test::waitForGeometry(
@@ -188,14 +202,8 @@ TEST_F(Behaviour, DraggingAPaneMovesTheWindowButNotWhenLocked) {
 // must not keep the pointer afterwards, or the next drag of a splitter bar moves the window.
 TEST_F(Behaviour, ASplitterDragAfterTheMenuMovesTheBarNotTheWindow) {
     auto dir = tempDir("drag-after-menu");
-    {
-        x11test::Monitor first(dir);
-        Window w = startAndFind(first);
-        ASSERT_NE(w, 0u);
-        closeAndWait(first, w);
-        setInt(dir / "tarvex-monitor.ini", "iAttach", 0);
-        setInt(dir / "tarvex-monitor.ini", "iStartY", 300);
-    }
+    prepareUndockedProfile(dir);
+    if (HasFatalFailure()) return;
     x11test::Monitor mon(dir);
     Window w = startAndFind(mon);
     ASSERT_NE(w, 0u);
@@ -208,16 +216,7 @@ TEST_F(Behaviour, ASplitterDragAfterTheMenuMovesTheBarNotTheWindow) {
     x11test::key(d, XK_Escape);  // the menu goes without a choice
     x11test::pause(300ms);
     // The bar between the CPU and traffic panes: border 3, then 109 pixels of CPU pane.
-    int barX = g.x + 3 + 109 + 1;
-    x11test::movePointer(d, barX, g.y + 12);
-    x11test::pause(100ms);
-    x11test::button(d, 1, true);
-    x11test::pause(100ms);
-    for (int i = 1; i <= 6; ++i) {
-        x11test::movePointer(d, barX + 5 * i, g.y + 12);
-        x11test::pause(20ms);
-    }
-    x11test::button(d, 1, false);
+    dragWithButton1(g.x + 3 + 109 + 1, g.y + 12, 5, 0, 6);
     x11test::pause(500ms);
     x11test::Geometry after = x11test::geometryOf(d, w);
     EXPECT_EQ(after.x, g.x) << "the drag of the bar moved the window";
@@ -231,14 +230,8 @@ TEST_F(Behaviour, ASplitterDragAfterTheMenuMovesTheBarNotTheWindow) {
 // desktop coordinates are the screen's, so a drag still moves the window by what the pointer moved.
 TEST_F(Behaviour, AWorkAreaChangeDoesNotShiftADrag) {
     auto dir = tempDir("work-area");
-    {
-        x11test::Monitor first(dir);
-        Window w = startAndFind(first);
-        ASSERT_NE(w, 0u);
-        closeAndWait(first, w);
-        setInt(dir / "tarvex-monitor.ini", "iAttach", 0);
-        setInt(dir / "tarvex-monitor.ini", "iStartY", 300);
-    }
+    prepareUndockedProfile(dir);
+    if (HasFatalFailure()) return;
     x11test::Monitor mon(dir);
     Window w = startAndFind(mon);
     ASSERT_NE(w, 0u);
@@ -250,15 +243,7 @@ TEST_F(Behaviour, AWorkAreaChangeDoesNotShiftADrag) {
     XFlush(d);
     x11test::pause(500ms);
     x11test::Geometry g = x11test::geometryOf(d, w);
-    x11test::movePointer(d, g.x + 20, g.y + 12);
-    x11test::pause(100ms);
-    x11test::button(d, 1, true);
-    x11test::pause(100ms);
-    for (int i = 1; i <= 6; ++i) {
-        x11test::movePointer(d, g.x + 20 + 5 * i, g.y + 12);
-        x11test::pause(20ms);
-    }
-    x11test::button(d, 1, false);
+    dragWithButton1(g.x + 20, g.y + 12, 5, 0, 6);
     x11test::Geometry after;
     bool moved = x11test::waitForGeometry(
         d, w, [&](const x11test::Geometry& a) { return a.x == g.x + 30 && a.y == g.y; }, 2s, &after);
