@@ -219,15 +219,18 @@ inline constexpr LONG TXTBOX_COUNT = 5;
 // Corners of the box of count characters drawn with their baseline start at (0, 0).
 BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG points, POINTL* box);
 
+// Text flags; the alignment bits also serve as the alignment styles of static texts.
 inline constexpr ULONG DT_LEFT = 0x0000;
-inline constexpr ULONG DT_CENTER = 0x0001;
-inline constexpr ULONG DT_RIGHT = 0x0002;
-inline constexpr ULONG DT_TOP = 0x0000;
-inline constexpr ULONG DT_VCENTER = 0x0004;
-inline constexpr ULONG DT_BOTTOM = 0x0008;
-inline constexpr ULONG DT_ERASERECT = 0x0010;
-inline constexpr ULONG DT_QUERYEXTENT = 0x0020;
+inline constexpr ULONG DT_QUERYEXTENT = 0x0002;
 inline constexpr ULONG DT_TEXTATTRS = 0x0040;
+inline constexpr ULONG DT_CENTER = 0x0100;
+inline constexpr ULONG DT_RIGHT = 0x0200;
+inline constexpr ULONG DT_TOP = 0x0000;
+inline constexpr ULONG DT_VCENTER = 0x0400;
+inline constexpr ULONG DT_BOTTOM = 0x0800;
+inline constexpr ULONG DT_MNEMONIC = 0x2000;
+inline constexpr ULONG DT_WORDBREAK = 0x4000;
+inline constexpr ULONG DT_ERASERECT = 0x8000;
 // Draws one line of text (count -1: up to the NUL) in rect, clipped to it, anti-aliased over
 // what is there. With DT_QUERYEXTENT nothing is drawn and rect becomes the text's box.
 // DT_TEXTATTRS takes the PS's colour instead of fore. Returns the characters drawn.
