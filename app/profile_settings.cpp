@@ -94,6 +94,8 @@ const ProfileKey ProfileKeyTable[kProfileKeyCount] = {
     choice("iIPGraphEnabled", &S::iIPGraphEnabled, 2),
     choice("iIPTotals", &S::iIPTotals, 2),
     choice("iIPCurrent", &S::iIPCurrent, 41),
+    // The name of the shown interface, so a restart finds it whatever slot it has then.
+    stringKey("cIPInterface", &S::cIPInterface),
     choice("iIPAdaptive", &S::iIPAdaptive, 1),
     bounded("iRAMInterval", &S::iRAMInterval, 1, 100),
     choice("iRAMUptime", &S::iRAMUptime, 1),
@@ -103,6 +105,8 @@ const ProfileKey ProfileKeyTable[kProfileKeyCount] = {
     bounded("iConnInterval", &S::iConnInterval, 1, 999),
     choice("iRAMClock", &S::iRAMClock, 1),
     choice("iRAMMethod", &S::iRAMMethod, 1),
+    // The CPU pane shows the whole machine and its busiest processor (1) or processors 0 and 1 (0).
+    choice("iCPUAll", &S::iCPUAll, 1),
 };
 
 const char* const ScrambledKeys[kScrambledKeyCount] = {"cMailPass"};

@@ -29,7 +29,7 @@ struct ProfileKey {
     OutOfRange outOfRange;
 };
 
-inline constexpr size_t kProfileKeyCount = 55;
+inline constexpr size_t kProfileKeyCount = 57;
 extern const ProfileKey ProfileKeyTable[kProfileKeyCount];
 
 // String settings stored scrambled (with swapNibbles) when iEncripted is 1.

@@ -107,6 +107,7 @@ struct SettingsRecord {
     IntSetting iIPGraphEnabled{2};
     IntSetting iIPTotals{1};
     IntSetting iIPCurrent{0};
+    StringSetting cIPInterface{""};
     IntSetting iIPAdaptive{0};
     IntSetting iRAMInterval{1};
     IntSetting iRAMUptime{0};
@@ -116,6 +117,7 @@ struct SettingsRecord {
     IntSetting iConnInterval{60};
     IntSetting iRAMClock{0};
     IntSetting iRAMMethod{1};
+    IntSetting iCPUAll{1};
 
     // The text of the monitored sites, each entry followed by a line feed; a heap buffer that is
     // replaced whole and read only under siteListMutex (app/profile_settings.h). Null stands for the

@@ -152,8 +152,8 @@ TEST(ProfileKeyTable, HoldsEverySettingInOrder) {
         "iAttach", "iDrawBorder", "iBtLeft", "iBtRight", "iSplit1", "iSplit2", "iSplit3", "iStartX",
         "iStartY", "iSizeX", "iSizeY", "iMailEnabled", "iMailLoop", "iMailBeep", "iMailRun",
         "iMailInterval", "iCPUInterval", "iCPUGraph", "iCPUText", "iIPInterval", "iIPGraphEnabled",
-        "iIPTotals", "iIPCurrent", "iIPAdaptive", "iRAMInterval", "iRAMUptime", "iRAMText",
-        "iConnRunProg", "iConnBeep", "iConnInterval", "iRAMClock", "iRAMMethod"};
+        "iIPTotals", "iIPCurrent", "cIPInterface", "iIPAdaptive", "iRAMInterval", "iRAMUptime", "iRAMText",
+        "iConnRunProg", "iConnBeep", "iConnInterval", "iRAMClock", "iRAMMethod", "iCPUAll"};
     static_assert(std::size(expected) == kProfileKeyCount);
     std::set<const void*> slots;
     for (size_t i = 0; i < kProfileKeyCount; ++i) {
@@ -284,7 +284,7 @@ TEST_F(ProfileSettings, NoProfileGivesDefaultsAndTheFirstSaveWritesAll56Keys) {
     EXPECT_TRUE(whole);
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].name, "Zelko");
-    EXPECT_EQ(sections[0].keys.size(), 56u);
+    EXPECT_EQ(sections[0].keys.size(), kProfileKeyCount + 1);
 }
 
 TEST_F(ProfileSettings, SavedSettingsComeBack) {
@@ -515,7 +515,7 @@ TEST_F(ProfileSettings, DamagedProfileLoadsWhatIsValidAndIsKeptAside) {
     auto sections = pm::parseProfile(readFile(ini), &whole);
     EXPECT_TRUE(whole);
     ASSERT_EQ(sections.size(), 2u);
-    EXPECT_EQ(sections[0].keys.size(), 56u);
+    EXPECT_EQ(sections[0].keys.size(), kProfileKeyCount + 1);
     EXPECT_EQ(sections[1].name, "Other") << "other applications' keys are kept";
 }
 

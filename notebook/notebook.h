@@ -1,0 +1,28 @@
+// The settings notebook: one modal dialog with a page per group of settings, opened from the
+// popup menu at a given page, applied page by page, and saved to the profile however it closes.
+#pragma once
+
+#include "pm/types.h"
+
+// One row of the page table; the table ends with a row whose template id is 0.
+struct NotebookPage {
+    const char* title;    // the long tab text
+    const char* tabText;  // the short tab text
+    ULONG templateId;
+    PFNWP pageProc;
+};
+extern const NotebookPage NotebookPageTable[];
+
+// The private copy of the site list that the Connectivity page edits while the notebook is open;
+// a heap text (malloc), each entry followed by a line feed. Null while the notebook is closed.
+extern char* editedSiteList;
+
+// Runs the notebook modally, owned by the main frame, opened at page firstPage (0..6), and saves
+// the settings when it has closed.
+void openSettingsNotebook(HWND owner, ULONG firstPage);
+// The Apply step: every page stores its controls, the edited site list is installed, the mail
+// pane is shown or hidden and the main window repaints. notebook is the notebook control.
+void applySettings(HWND notebook);
+
+// The command every page stores its controls on.
+inline constexpr USHORT IDC_APPLY = 1026;
