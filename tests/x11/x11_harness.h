@@ -182,8 +182,11 @@ private:
 };
 
 // A free display number for a private X server.
+// TARVEX_DISPLAY_BASE (which also moves the test display) moves the search to base + 10.
 inline std::string freeDisplay() {
-    for (int n = 200; n < 260; ++n) {
+    const char* base = std::getenv("TARVEX_DISPLAY_BASE");
+    int first = base ? std::atoi(base) + 10 : 200;
+    for (int n = first; n < first + 60; ++n) {
         std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
         std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
         if (!std::filesystem::exists(lock) && !std::filesystem::exists(sock)) return ":" + std::to_string(n);
