@@ -2,6 +2,7 @@
 #include <openssl/ssl.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,6 +219,39 @@ TEST(Pop3MessageCount, ASilentOrDrippingServerEndsWithinTheBound) {
         for (int i = 0; i < 400 && l.send("."); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
     EXPECT_EQ(check(dripping, "joe", "secret", 300), 0);
+}
+
+TEST(Pop3MessageCount, AReplyCutOffByTheTimeLimitOrAnErrorCountsNothing) {
+    // Each server starts a STAT reply that would count, then never ends its line.
+    struct Case {
+        const char* what;
+        std::function<void(Pop3TestServer::Link&)> rest;
+    } cases[] = {
+        {"silence after the digits", [](Pop3TestServer::Link&) { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }},
+        {"digits dripping until the time limit",
+         [](Pop3TestServer::Link& l) {
+             for (int i = 0; i < 3 && l.send("1"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+             std::this_thread::sleep_for(std::chrono::milliseconds(400));
+         }},
+        {"a reset after the digits", [](Pop3TestServer::Link& l) { l.reset(); }},
+    };
+    for (const auto& c : cases) {
+        Pop3TestServer server([&c](Pop3TestServer::Link& l) {
+            l.send("+OK POP3 ready\r\n");
+            l.answer("+OK user\r\n");
+            l.answer("+OK logged in\r\n");
+            l.answer("+OK 5");
+            c.rest(l);
+        });
+        EXPECT_EQ(check(server, "joe", "secret", 300), 0) << c.what;
+        EXPECT_EQ(server.lines(), kLogin) << c.what;
+    }
+    // The same half line closed in order is a whole reply.
+    Pop3TestServer closing([](Pop3TestServer::Link& l) {
+        standard("+OK 5")(l);
+        l.closeWrite();
+    });
+    EXPECT_EQ(check(closing, "joe", "secret", 300), 5);
 }
 
 // ---- TLS -----------------------------------------------------------------------------------------
