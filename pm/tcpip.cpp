@@ -333,6 +333,25 @@ bool isPingSocket(int s) {
     return getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &len) == 0 && type == SOCK_DGRAM;
 }
 
+// The Internet checksum of the bytes, in the byte order in which they were summed.
+uint16_t internetChecksum(const unsigned char* p, size_t n) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        uint16_t w;
+        std::memcpy(&w, p + i, 2);
+        sum += w;
+    }
+    if (n & 1) {
+        unsigned char last[2] = {p[n - 1], 0};
+        uint16_t w;
+        std::memcpy(&w, last, 2);
+        sum += w;
+    }
+    sum = (sum >> 16) + (sum & 0xFFFFu);
+    sum += sum >> 16;
+    return static_cast<uint16_t>(~sum & 0xFFFFu);
+}
+
 // Reads one error that the stack queued for a ping socket and writes it out as the ICMP error
 // message it stands for. Returns the length written, 0 when no ICMP error was queued, -1 on failure.
 LONG receiveQueuedIcmpError(int s, unsigned char* out, ULONG capacity, ULONG* from) {
@@ -370,6 +389,8 @@ LONG receiveQueuedIcmpError(int s, unsigned char* out, ULONG capacity, ULONG* fr
         std::memcpy(ip + 16, &dest.sin_addr.s_addr, 4);
         std::memcpy(m + 28, quoted, q);
         ULONG len = static_cast<ULONG>(28 + q);
+        uint16_t sum = internetChecksum(m, len);
+        std::memcpy(m + 2, &sum, 2);
         if (len > capacity) len = capacity;
         std::memcpy(out, m, len);
         if (from) *from = offender.sin_addr.s_addr;

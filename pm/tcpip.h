@@ -64,7 +64,8 @@ LONG tcpipSendTo(LONG s, const void* data, ULONG length, const TCPIPADDR* to);
 LONG tcpipWaitReadable(LONG s, ULONG timeoutMs);
 // Receives one ICMP message into buffer, without its IP header, and stores the sender. An error
 // that the stack reports for a request sent on a ping socket arrives as the ICMP error message
-// itself: type, code, checksum 0, four unused bytes, the IPv4 header of our request (protocol
-// ICMP, destination the probed address) and the first 8 bytes of the request.
+// itself: type, code, a checksum that verifies (the stack checked the message it received), four
+// unused bytes, the IPv4 header of our request (protocol ICMP, destination the probed address)
+// and the first 8 bytes of the request. A raw socket's messages come as they arrived, unchecked.
 // The length stored (cut to capacity; 0 when nothing usable was waiting), or -1.
 LONG tcpipReceiveIcmp(LONG s, void* buffer, ULONG capacity, ULONG* from);
