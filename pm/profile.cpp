@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -184,19 +186,21 @@ bool parseDecimal(std::string_view s, uint64_t limit, uint64_t* out) {
     return true;
 }
 
-// Reads an optional " size N" after a value body and pads the value with NULs to N bytes.
-bool parsePadding(std::string_view rest, std::string* value) {
+// Reads an optional " size N" after a value body and pads the value with NULs to N bytes; a
+// length above limit is refused before anything is allocated.
+bool parsePadding(std::string_view rest, std::string* value, size_t limit) {
     rest = trim(rest);
     if (rest.empty()) return true;
     if (rest.substr(0, 4) != "size" || rest.size() < 5 || !isBlank(rest[4])) return false;
     uint64_t n = 0;
-    if (!parseDecimal(trim(rest.substr(5)), PRF_MAXVALUE, &n)) return false;
+    if (!parseDecimal(trim(rest.substr(5)), limit, &n)) return false;
     if (n < value->size()) return false;
     value->resize(n, '\0');
     return true;
 }
 
-bool parseValue(std::string_view s, std::string* value) {
+// Reads a value of at most limit bytes.
+bool parseValue(std::string_view s, std::string* value, size_t limit) {
     value->clear();
     if (!s.empty() && s[0] == '"') {
         size_t i = 1;
@@ -225,22 +229,22 @@ bool parseValue(std::string_view s, std::string* value) {
                 }
             }
             *value += c;
-            if (value->size() > PRF_MAXVALUE) return false;
+            if (value->size() > limit) return false;
         }
-        return parsePadding(s.substr(i + 1), value);
+        return parsePadding(s.substr(i + 1), value, limit);
     }
     if (s.substr(0, 3) == "hex" && (s.size() == 3 || isBlank(s[3]))) {
         std::string_view rest = trim(s.substr(3));
         size_t i = 0;
         while (i + 1 < rest.size() && hexDigit(rest[i]) >= 0 && hexDigit(rest[i + 1]) >= 0) {
             *value += static_cast<char>(hexDigit(rest[i]) * 16 + hexDigit(rest[i + 1]));
-            if (value->size() > PRF_MAXVALUE) return false;
+            if (value->size() > limit) return false;
             i += 2;
         }
         if (i < rest.size() && !isBlank(rest[i])) return false;
-        return parsePadding(rest.substr(i), value);
+        return parsePadding(rest.substr(i), value, limit);
     }
-    if (s.substr(0, 5) == "int32" && s.size() > 5 && isBlank(s[5])) {
+    if (s.substr(0, 5) == "int32" && s.size() > 5 && isBlank(s[5]) && limit >= 4) {
         std::string_view num = trim(s.substr(5));
         bool negative = !num.empty() && num[0] == '-';
         if (negative) num.remove_prefix(1);
@@ -286,6 +290,7 @@ struct Profile {
     std::vector<Section> sections;
     bool whole = true;   // the file was read completely and understood
     bool dirty = false;  // written since it was read
+    size_t bytes = 0;    // held in memory, as profileBytes counts, never above PRF_MAXPROFILE
     int users = 0;
 
     std::unordered_map<std::string, size_t> sectionIndex;
@@ -462,7 +467,10 @@ bool load(const std::string& path, Profile& p) {
     }
     ::close(fd);
     bool understood = true;
-    for (auto& s : parseProfile(text, &understood)) {
+    std::vector<ProfileSection> sections = parseProfile(text, &understood, PRF_MAXPROFILE);
+    text = std::string();
+    p.bytes = profileBytes(sections);
+    for (auto& s : sections) {
         Section& sec = p.add(s.name);
         for (auto& kv : s.keys) sec.put(kv.first, std::move(kv.second));
     }
@@ -491,8 +499,18 @@ std::string formatProfile(const std::vector<ProfileSection>& sections) {
     return out;
 }
 
-std::vector<ProfileSection> parseProfile(const std::string& text, bool* whole) {
+size_t profileBytes(const std::vector<ProfileSection>& sections) {
+    size_t n = 0;
+    for (const auto& s : sections) {
+        n += s.name.size() + PROFILE_ENTRY_COST;
+        for (const auto& kv : s.keys) n += kv.first.size() + kv.second.size() + PROFILE_ENTRY_COST;
+    }
+    return n;
+}
+
+std::vector<ProfileSection> parseProfile(const std::string& text, bool* whole, size_t limit) {
     std::vector<ProfileSection> sections;
+    size_t held = 0;  // counted as profileBytes counts
     std::vector<std::unordered_map<std::string, size_t>> indexes;
     std::unordered_map<std::string, size_t> sectionIndex;
     bool ok = true;
@@ -521,6 +539,11 @@ std::vector<ProfileSection> parseProfile(const std::string& text, bool* whole) {
                 ok = false;  // a repeated section: its keys join the first one
                 continue;
             }
+            if (held + name.size() + PROFILE_ENTRY_COST > limit) {
+                ok = false;  // no room left: the section and its keys are skipped
+                continue;
+            }
+            held += name.size() + PROFILE_ENTRY_COST;
             current = static_cast<long>(sections.size());
             sectionIndex.emplace(name, sections.size());
             sections.push_back({name, {}});
@@ -528,15 +551,23 @@ std::vector<ProfileSection> parseProfile(const std::string& text, bool* whole) {
             continue;
         }
         size_t eq = line.find('=');
-        std::string value;
-        if (current < 0 || eq == std::string_view::npos || !parseName(trim(line.substr(0, eq)), &name) ||
-            !parseValue(trim(line.substr(eq + 1)), &value)) {
+        if (current < 0 || eq == std::string_view::npos || !parseName(trim(line.substr(0, eq)), &name)) {
             ok = false;
             continue;
         }
         auto& sec = sections[static_cast<size_t>(current)];
         auto& index = indexes[static_cast<size_t>(current)];
         auto it = index.find(name);
+        // The room this line may take: a repeated key gives back what its earlier value held.
+        size_t room = limit - held + (it != index.end() ? sec.keys[it->second].second.size() : 0);
+        size_t cost = it != index.end() ? 0 : name.size() + PROFILE_ENTRY_COST;
+        std::string value;
+        if (cost > room ||
+            !parseValue(trim(line.substr(eq + 1)), &value, std::min<size_t>(PRF_MAXVALUE, room - cost))) {
+            ok = false;  // a damaged line, or one that would take the profile past its bound
+            continue;
+        }
+        held = limit - room + cost + value.size();
         if (it != index.end()) {
             ok = false;  // a repeated key: the later line wins
             sec.keys[it->second].second = std::move(value);
@@ -566,7 +597,14 @@ HINI PrfOpenProfile(HAB /*hab*/, PCSZ fileName) {
     } else {
         p = std::make_shared<Profile>();
         p->path = path;
-        if (!pm::load(path, *p)) return 0;
+        try {
+            if (!pm::load(path, *p)) return 0;
+        } catch (const std::bad_alloc&) {
+            // Whatever the file holds, it never ends the program: it opens empty, as damaged.
+            *p = Profile{};
+            p->path = path;
+            p->whole = false;
+        }
         pm::openByPath.emplace(path, p);
     }
     ++p->users;
@@ -609,22 +647,32 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG 
     auto p = pm::lookup(hini);
     if (!p) return FALSE;
     pm::Section* s = p->find(app);
+    size_t appCost = std::strlen(app) + pm::PROFILE_ENTRY_COST;
     if (!key) {
         if (s) {
+            size_t freed = appCost;
+            for (const auto& kv : s->keys) freed += kv.first.size() + kv.second.size() + pm::PROFILE_ENTRY_COST;
             p->erase(app);
+            p->bytes -= freed;
             p->dirty = true;
         }
         return TRUE;
     }
+    const std::string* old = s ? s->find(key) : nullptr;
     if (!data) {
-        if (s && s->find(key)) {
+        if (old) {
+            p->bytes -= std::strlen(key) + old->size() + pm::PROFILE_ENTRY_COST;
             s->erase(key);
             p->dirty = true;
         }
         return TRUE;
     }
+    size_t after = p->bytes + cb + (s ? 0 : appCost);
+    after = old ? after - old->size() : after + std::strlen(key) + pm::PROFILE_ENTRY_COST;
+    if (after > PRF_MAXPROFILE) return FALSE;
     if (!s) s = &p->add(app);
     s->put(key, std::string(static_cast<const char*>(data), cb));
+    p->bytes = after;
     p->dirty = true;
     return TRUE;
 }

@@ -432,6 +432,39 @@ TEST(ProfileFile, OversizedFileLoadsItsBeginning) {
     EXPECT_EQ(fs::file_size(path + ".bad"), text.size()) << "the whole original is kept, not just what was read";
 }
 
+// Padding multiplies a short line into a large value: what the file may make the program hold is
+// bounded, the rest is skipped as damaged, and the reader goes on after it.
+TEST(ProfileFile, APaddingBombLoadsWithinItsBound) {
+    TempDir dir;
+    std::string path = dir.file("bomb.ini");
+    std::string text = "[App]\nfirst = \"1\"\n";
+    const int bombs = 40;  // 40 MiB asked for in 1 KB of text
+    for (int i = 0; i < bombs; ++i) text += "k" + std::to_string(i) + " = \"\" size 1048576\n";
+    text += "last = \"2\"\n";
+    writeFile(path, text);
+    HINI h = PrfOpenProfile(0, path.c_str());
+    ASSERT_NE(h, 0u);
+    size_t held = 0;
+    int loaded = 0;
+    for (int i = 0; i < bombs; ++i) {
+        ULONG size = 0;
+        if (PrfQueryProfileSize(h, "App", ("k" + std::to_string(i)).c_str(), &size)) {
+            EXPECT_EQ(size, PRF_MAXVALUE);
+            held += size;
+            ++loaded;
+        }
+    }
+    EXPECT_LE(held, PRF_MAXPROFILE);
+    EXPECT_GE(loaded, 14) << "the bound is the stated one, not a smaller one";
+    EXPECT_EQ(query(h, "App", "first"), "1");
+    EXPECT_EQ(query(h, "App", "last"), "2") << "a line that fits after the bound is reached still loads";
+    EXPECT_FALSE(PrfWriteProfileData(h, "App", "more", std::string(PRF_MAXVALUE, 'x').data(), PRF_MAXVALUE))
+        << "a write past the bound fails";
+    ASSERT_TRUE(write(h, "App", "saved", "yes"));
+    ASSERT_TRUE(PrfCloseProfile(h));
+    EXPECT_EQ(readFile(path + ".bad"), text) << "the file is damaged: its copy is kept";
+}
+
 // Whatever sections and values go in, the text form gives them back and reads as whole; random
 // bytes never break the reader.
 TEST(ProfileText, FormatThenParseIsExactAndNoiseIsSafe) {
