@@ -1,6 +1,8 @@
 // Profile services over our own text file (docs/profile-format.md).
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -360,25 +362,92 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// The temporary files that replaceFile makes for target are named "." + its name + "." and six
+// letters or digits (mkostemp's pattern).
+constexpr size_t kTempSuffix = 6;
+
+bool isTempOf(const std::string& entry, const std::string& target) {
+    if (entry.size() != target.size() + 2 + kTempSuffix || entry[0] != '.' ||
+        entry.compare(1, target.size(), target) != 0 || entry[1 + target.size()] != '.')
+        return false;
+    for (size_t i = entry.size() - kTempSuffix; i < entry.size(); ++i) {
+        char c = entry[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+// Makes a temporary file for target in its folder, private and locked (see removeStaleTemps).
+// The descriptor, or -1; the name goes to *name.
+int makeTemp(const std::string& path, std::string* name) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::string tmpl = folderOf(path) + "/." + baseOf(path) + "." + std::string(kTempSuffix, 'X');
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat st {};
+        // Between mkostemp and the lock a save of another process may have taken the file for a
+        // stale one; then it is gone from the folder and another name is tried.
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            *name = buf.data();
+            return fd;
+        }
+        ::close(fd);
+    }
+    return -1;
+}
+
 // Puts a file with the bytes that fill() writes at path in one step: a temporary file in the same
 // folder, mode 0600, flushed to the disk and renamed over path. On failure path is untouched and
-// the temporary file is gone.
+// the temporary file is gone. The temporary file stays locked until it has its final name.
 template <typename Fill>
 bool replaceFile(const std::string& path, Fill fill) {
     std::string folder = folderOf(path);
-    std::string tmpl = folder + "/." + baseOf(path) + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = faultAt(ProfileFault::createTemp) ? -1 : ::mkostemp(name.data(), O_CLOEXEC);
+    std::string name;
+    int fd = faultAt(ProfileFault::createTemp) ? -1 : makeTemp(path, &name);
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, 0600) == 0 && fill(fd) && !faultAt(ProfileFault::sync) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && !faultAt(ProfileFault::rename) && ::rename(name.data(), path.c_str()) == 0) {
+    if (ok && !faultAt(ProfileFault::rename) && ::rename(name.c_str(), path.c_str()) == 0) {
+        ::close(fd);
         syncFolder(folder);
         return true;
     }
-    ::unlink(name.data());
+    ::unlink(name.c_str());
+    ::close(fd);
     return false;
+}
+
+// Removes the temporary files that saves of path and of its damaged copy left behind when they
+// were cut short (the process killed mid-save): only files of our naming pattern, regular, ours,
+// mode 0600, and not locked, since a locked one belongs to a save running in another process.
+void removeStaleTemps(const std::string& path) {
+    int dirFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    DIR* dir = ::fdopendir(::dup(dirFd));
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    const std::string base = baseOf(path);
+    const std::string bad = base + ".bad";
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(dir)) {
+        std::string entry = e->d_name;
+        if (isTempOf(entry, base) || isTempOf(entry, bad)) stale.push_back(entry);
+    }
+    ::closedir(dir);
+    for (const auto& entry : stale) {
+        int fd = ::openat(dirFd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {}, now {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0600 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            ::unlinkat(dirFd, entry.c_str(), 0);
+        ::close(fd);
+    }
+    ::close(dirFd);
 }
 
 bool saveText(const std::string& path, const std::string& text) {
@@ -417,6 +486,7 @@ bool keepDamagedCopy(const std::string& path) {
 }
 
 bool save(Profile& p) {
+    removeStaleTemps(p.path);
     if (!p.whole && !keepDamagedCopy(p.path)) return false;
     std::vector<ProfileSection> out;
     out.reserve(p.sections.size());
