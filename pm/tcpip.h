@@ -31,8 +31,9 @@ LONG tcpipStreamSocket();
 // on this socket together: once it has passed, each of them fails. 0 on success, -1 on failure.
 LONG tcpipConnect(LONG s, const TCPIPADDR* to, ULONG budgetMs);
 // Runs a TLS handshake over the connected socket. The server's certificate must verify against
-// the trust anchors (the system's store unless tcpipSetTrustFile named others) and must be issued
-// for host (a name or a dotted address). From then on send and receive go through TLS.
+// the trust anchors (the system's store unless tcpipSetTrustFile named others, read again when
+// their files change) and must be issued for host (a name or a dotted address). From then on
+// send and receive go through TLS.
 // 0 on success, -1 when the handshake or the verification failed.
 LONG tcpipStartTls(LONG s, PCSZ host);
 // Sends all length bytes. The count sent, or -1 on failure.
