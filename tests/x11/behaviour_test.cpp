@@ -268,6 +268,32 @@ TEST_F(Behaviour, TerminationSignalEndsNormallyAndKeepsTheSettings) {
     EXPECT_NE(readFile(mon.dir() / "tarvex-monitor.ini").find("iStartX = int32 250"), std::string::npos);
 }
 
+// A logout that ends the X server, or a crashed server: the end of the display is a normal end,
+// whether the server says goodbye (SIGTERM) or just vanishes (SIGKILL).
+TEST_F(Behaviour, TheEndOfTheDisplayEndsNormallyAndKeepsTheSettings) {
+    for (int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        x11test::PrivateDisplay x;
+        ASSERT_NE(x.display(), nullptr) << "the private X server did not start";
+        x11test::Monitor mon(tempDir(sig == SIGTERM ? "display-ends" : "display-killed"));
+        ASSERT_TRUE(mon.start(x.name()));
+        Window w = x11test::waitForWindow(x.display(), "Tarvex Monitor", 10s);
+        ASSERT_NE(w, 0u);
+        XMoveWindow(x.display(), w, 345, 234);
+        XFlush(x.display());
+        ASSERT_TRUE(x11test::waitForGeometry(
+            x.display(), w, [](const x11test::Geometry& g) { return g.x == 345 && g.y == 234; }, 5s));
+        x11test::pause(300ms);
+        x.stopServer(sig);
+        auto status = mon.wait(5s);
+        ASSERT_TRUE(status.has_value()) << "the monitor kept running without its display";
+        EXPECT_EQ(*status, 0);
+        std::string profile = readFile(mon.dir() / "tarvex-monitor.ini");
+        EXPECT_NE(profile.find("iStartX = int32 345\n"), std::string::npos) << profile;
+        EXPECT_NE(profile.find("iStartY = int32 " + std::to_string(800 - 234 - 26) + "\n"), std::string::npos);
+    }
+}
+
 TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {
     x11test::Monitor mon(tempDir("first-start"));
     Window w = startAndFind(mon);
