@@ -21,6 +21,26 @@ int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 namespace {
 
+// Set when the connection to the X server broke; from then on Xlib calls do nothing.
+bool displayGone = false;
+
+void loseDisplay() {
+    if (displayGone) return;
+    displayGone = true;
+    // The socket stays readable at its end: take it out of the toolkit's wait, or every wait
+    // returns at once for the rest of the shutdown.
+    Fl::remove_fd(ConnectionNumber(fl_display));
+    inputDisplayLost();
+}
+
+// Xlib's default handlers for a broken connection print a line and call exit(1), and the
+// toolkit's calls Fl::fatal, which does the same: the process would end without its shutdown
+// (and exit() with monitor threads running can hang in the library's teardown). Ours only
+// note it; the exit handler returning leaves the connection marked dead, so that every later
+// Xlib call returns at once, and the window thread's loop ends normally.
+int onIoError(Display*) { return 0; }
+void onIoErrorExit(Display*, void*) { loseDisplay(); }
+
 void beep(ULONG f, ULONG ms) {
     // Monitor threads beep too; Xlib is only used on the window thread, so hand it over.
     auto* req = new std::pair<ULONG, ULONG>(f, ms);
@@ -67,6 +87,9 @@ bool openX11Driver() {
     Display* d = XOpenDisplay(disp);
     if (!d) return false;
     fl_open_display(d);
+    // After the toolkit, which sets handlers of its own when it opens the display.
+    XSetIOErrorHandler(onIoError);
+    XSetIOErrorExitHandler(d, onIoErrorExit, nullptr);
     Fl::lock();  // lets other threads wake the loop with Fl::awake()
     Fl::visual(FL_RGB);
 

@@ -3,9 +3,11 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Window.H>
 #include <FL/Fl_Window.H>
+#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "pm/win.h"
 #include "pm/x11_internal.h"
@@ -13,9 +15,46 @@
 namespace pm::x11 {
 namespace {
 
+// Whether a window is in the task bar and the window switcher. The toolkit marks every window
+// without a border "skip taskbar" (_NET_WM_STATE_SKIP_TASKBAR) as it maps it, whatever the window
+// is: the mark is set right for each window here, in the property a window manager reads when
+// it takes the window on, and by a request to one that already has.
+void setListed(::Window xw, bool listed) {
+    Atom state = XInternAtom(fl_display, "_NET_WM_STATE", False);
+    Atom skip[2] = {XInternAtom(fl_display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                    XInternAtom(fl_display, "_NET_WM_STATE_SKIP_PAGER", False)};
+    Atom type;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> atoms;
+    if (XGetWindowProperty(fl_display, xw, state, 0, 64, False, XA_ATOM, &type, &format, &n, &after, &data) == Success &&
+        data && format == 32) {
+        auto* a = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i < n; ++i)
+            if (a[i] != skip[0] && a[i] != skip[1]) atoms.push_back(a[i]);
+    }
+    if (data) XFree(data);
+    if (!listed) atoms.insert(atoms.end(), skip, skip + 2);
+    XChangeProperty(fl_display, xw, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()),
+                    static_cast<int>(atoms.size()));
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = xw;
+    ev.xclient.message_type = state;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = listed ? 0 : 1;  // remove, add
+    ev.xclient.data.l[1] = static_cast<long>(skip[0]);
+    ev.xclient.data.l[2] = static_cast<long>(skip[1]);
+    ev.xclient.data.l[3] = 1;  // a normal application
+    XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &ev);
+}
+
 class HostWin : public Fl_Window {
 public:
-    HostWin(const TopLevelInfo& info) : Fl_Window(0, 0, 1, 1), hwnd_(info.hwnd), title_(info.title) {
+    HostWin(const TopLevelInfo& info)
+        : Fl_Window(0, 0, 1, 1), hwnd_(info.hwnd), title_(info.title), listed_(info.taskList), popup_(info.popup) {
         label(title_.c_str());
         if (!info.decorated) border(0);
         if (info.popup) set_override();
@@ -32,6 +71,7 @@ public:
         if (creating && fl_xid(this)) {
             XMoveWindow(fl_display, fl_xid(this), wantX, wantY);
             Fl_Window::resize(wantX, wantY, w(), h());
+            if (!popup_) setListed(fl_xid(this), listed_);
         }
         shown_ = true;
     }
@@ -124,6 +164,8 @@ public:
 
     HWND hwnd_;
     std::string title_;
+    bool listed_;
+    bool popup_;
     bool placing_ = false;
     bool shown_ = false;
 };
