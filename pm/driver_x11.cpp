@@ -21,6 +21,7 @@
 #include "pm/driver.h"
 #include "pm/font.h"
 #include "pm/win.h"
+#include "pm/x11_identity.h"
 
 namespace pm {
 namespace {
@@ -32,7 +33,9 @@ LONG screenHeight() { return DisplayHeight(fl_display, fl_screen); }
 
 class HostWin : public Fl_Window {
 public:
-    HostWin(const TopLevelInfo& info) : Fl_Window(0, 0, 1, 1), hwnd_(info.hwnd), title_(info.title) {
+    HostWin(const TopLevelInfo& info)
+        : Fl_Window(0, 0, 1, 1), hwnd_(info.hwnd), title_(info.title),
+          kind_(info.popup ? X11WindowKind::popupMenu : info.dialog ? X11WindowKind::dialog : X11WindowKind::normal) {
         label(title_.c_str());
         if (!info.decorated) border(0);
         if (info.popup) set_override();
@@ -47,6 +50,9 @@ public:
         int wantX = x(), wantY = y();
         Fl_Window::show();
         if (creating && fl_xid(this)) {
+            // The toolkit maps a new window within show(), with no hook before: the type goes
+            // out right behind the map request, before the window manager can look.
+            markX11WindowKind(fl_xid(this), kind_);
             XMoveWindow(fl_display, fl_xid(this), wantX, wantY);
             Fl_Window::resize(wantX, wantY, w(), h());
         }
@@ -174,6 +180,7 @@ public:
 
     HWND hwnd_;
     std::string title_;
+    X11WindowKind kind_;
     bool placing_ = false;
     bool shown_ = false;
 };
@@ -417,6 +424,7 @@ USHORT x11PopupMenu(HostWindow, const std::vector<MenuEntry>& items, LONG x, LON
     int rx = static_cast<int>(x), ry = static_cast<int>(screenHeight() - 1 - y);
     int px = rx - (Fl::event_x_root() - Fl::event_x());
     int py = ry - (Fl::event_y_root() - Fl::event_y());
+    X11PopupMenuScope scope;
     const Fl_Menu_Item* picked = menu[0].popup(px, py);
     if (!picked) return 0;
     return static_cast<USHORT>(reinterpret_cast<uintptr_t>(picked->user_data_));
@@ -430,6 +438,7 @@ bool openX11Driver() {
     Display* d = XOpenDisplay(disp);
     if (!d) return false;
     fl_open_display(d);
+    setUpX11Identity();
     Fl::lock();  // lets other threads wake the loop with Fl::awake()
     Fl::visual(FL_RGB);
 
