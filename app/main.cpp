@@ -1,11 +1,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/command_line.h"
+#include "app/profile_settings.h"
 #include "app/startup.h"
 #include "pm/driver.h"
+#include "res/program_icon.h"
 #include "samplers/interface_stats.h"
 
-int main() {
+int main(int argc, char** argv) {
+    CommandLine line = parseCommandLine(argc, argv);
+    if (line.action != CommandAction::run)
+        return answerCommandLine(line, line.action == CommandAction::help ? profilePath() : std::string(), stdout, stderr);
+    registerProgramIdentity();
     if (!pm::openX11Driver()) {
         // The window system cannot start: the same end as a failed initialisation, with one
         // line for whoever started the program from a terminal.

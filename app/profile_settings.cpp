@@ -152,6 +152,17 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// The system's folders of installed programs. A copy installed there (by a package or by
+// `cmake --install`) keeps its settings in the user's folder even when it may write there, as
+// root may: settings never land among the system's programs, and each user has their own.
+bool systemProgramFolder(const std::string& folder) {
+    static const char* const folders[] = {"/bin",       "/sbin",       "/usr/bin",       "/usr/sbin",
+                                          "/usr/games", "/usr/local/bin", "/usr/local/sbin", "/usr/local/games"};
+    for (const char* f : folders)
+        if (folder == f) return true;
+    return false;
+}
+
 void toBytes(int32_t v, unsigned char (&b)[4]) {
     auto u = static_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(u >> (8 * i));
@@ -186,8 +197,8 @@ std::string profilePath() {
     std::string exe = pm::queryExecutablePath();
     if (exe.empty()) return {};
     std::string beside = profileNameFor(exe);
-    if (pm::folderWritable(folderOf(beside))) return beside;
-    // Installed where we may not write (system-wide): keep the settings in the user's folder.
+    if (!systemProgramFolder(folderOf(beside)) && pm::folderWritable(folderOf(beside))) return beside;
+    // Installed system-wide, or where we may not write: keep the settings in the user's folder.
     std::string config = pm::userConfigFolder();
     if (config.empty()) return beside;
     return config + "/tarvex-monitor/" + beside.substr(beside.rfind('/') + 1);

@@ -20,6 +20,7 @@ struct TopLevelInfo {
     bool decorated = false;   // has a title bar of its own
     bool taskList = false;    // a normal entry in the desktop's task list
     bool popup = false;       // menus and similar: no window manager involvement
+    bool dialog = false;      // a secondary window, owned by another window
 };
 
 struct DesktopWindow {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "pm/font.h"
+#include "pm/x11_identity.h"
 #include "pm/x11_internal.h"
 
 namespace pm {
@@ -87,6 +88,7 @@ bool openX11Driver() {
     Display* d = XOpenDisplay(disp);
     if (!d) return false;
     fl_open_display(d);
+    setUpX11Identity();
     // After the toolkit, which sets handlers of its own when it opens the display.
     XSetIOErrorHandler(onIoError);
     XSetIOErrorExitHandler(d, onIoErrorExit, nullptr);

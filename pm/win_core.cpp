@@ -327,6 +327,7 @@ void updateHost(Window* w) {
         info.title = w->text;
         info.decorated = w->isFrame && (w->frameFlags & FCF_TITLEBAR);
         info.taskList = w->isFrame && (w->frameFlags & FCF_TASKLIST);
+        info.dialog = w->owner != 0;
         w->host = driver().createTopLevel(info);
     }
     if (!w->host) return;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "pm/x11_identity.h"
 #include "pm/x11_internal.h"
 
 namespace pm::x11 {
@@ -56,6 +57,7 @@ USHORT popupMenu(HostWindow, const std::vector<MenuEntry>& items, LONG x, LONG y
     int rx = static_cast<int>(x), ry = static_cast<int>(screenHeight() - 1 - y);
     int px = rx - (Fl::event_x_root() - Fl::event_x());
     int py = ry - (Fl::event_y_root() - Fl::event_y());
+    X11PopupMenuScope scope;
     const Fl_Menu_Item* picked = menu[0].popup(px, py);
     if (!picked) return 0;
     return static_cast<USHORT>(reinterpret_cast<uintptr_t>(picked->user_data_));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pm/win.h"
+#include "pm/x11_identity.h"
 #include "pm/x11_internal.h"
 
 namespace pm::x11 {
@@ -54,7 +55,8 @@ void setListed(::Window xw, bool listed) {
 class HostWin : public Fl_Window {
 public:
     HostWin(const TopLevelInfo& info)
-        : Fl_Window(0, 0, 1, 1), hwnd_(info.hwnd), title_(info.title), listed_(info.taskList), popup_(info.popup) {
+        : Fl_Window(0, 0, 1, 1), hwnd_(info.hwnd), title_(info.title), listed_(info.taskList), popup_(info.popup),
+          kind_(info.popup ? X11WindowKind::popupMenu : info.dialog ? X11WindowKind::dialog : X11WindowKind::normal) {
         label(title_.c_str());
         if (!info.decorated) border(0);
         if (info.popup) set_override();
@@ -69,6 +71,9 @@ public:
         int wantX = x(), wantY = y();
         Fl_Window::show();
         if (creating && fl_xid(this)) {
+            // The toolkit maps a new window within show(), with no hook before: the type goes
+            // out right behind the map request, before the window manager can look.
+            markX11WindowKind(fl_xid(this), kind_);
             XMoveWindow(fl_display, fl_xid(this), wantX, wantY);
             Fl_Window::resize(wantX, wantY, w(), h());
             if (!popup_) setListed(fl_xid(this), listed_);
@@ -166,6 +171,7 @@ public:
     std::string title_;
     bool listed_;
     bool popup_;
+    X11WindowKind kind_;
     bool placing_ = false;
     bool shown_ = false;
 };
