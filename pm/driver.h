@@ -109,6 +109,13 @@ void inputMoved(HWND topLevel, LONG x, LONG y, LONG cx, LONG cy);
 // The host window needs its surface shown again (expose).
 void inputExpose(HWND topLevel);
 
+// For a modal loop of the host's own on the window thread (a popup menu): dispatches what is due
+// on the window thread's queue (timer ticks, posted messages, paints) and flushes the surfaces,
+// so the windows stay alive while the host holds the thread. A WM_QUIT is left queued for the
+// message loop, and *quit set: the host should end its modal loop. Returns the seconds until the
+// next timer is due, negative when none is.
+double dispatchDuringHostModal(bool* quit);
+
 // The display is gone (its server ended, the connection broke): the window thread's message
 // loop ends as on a WM_QUIT, so the program shuts down normally and keeps its settings. The
 // driver calls it once, on the window thread; every later driver call must be harmless.

@@ -723,6 +723,34 @@ BOOL WinGetMsg(HAB, QMSG* qmsg, HWND, ULONG, ULONG) {
     }
 }
 
+namespace pm {
+double dispatchDuringHostModal(bool* quit) {
+    *quit = false;
+    Queue* q = tlsQueue;
+    if (!q) return -1;
+    // Bounded, so a flood of posts cannot keep the host's loop from its own events.
+    for (int n = 0; n < 256; ++n) {
+        if (quitPending()) {
+            *quit = true;
+            return 0;
+        }
+        QMSG m;
+        double wait = -1;
+        if (!tryGetMsg(q, &m, &wait)) return wait;
+        if (m.msg == WM_QUIT) {  // posted since the look above: it goes back for the loop
+            {
+                std::lock_guard<std::mutex> g(q->lock);
+                q->messages.push_front(m);
+            }
+            *quit = true;
+            return 0;
+        }
+        WinDispatchMsg(0, &m);
+    }
+    return 0;
+}
+}  // namespace pm
+
 BOOL WinPeekMsg(HAB, QMSG* qmsg, HWND, ULONG, ULONG, ULONG remove) {
     Queue* q = tlsQueue;
     if (!q || !qmsg) return FALSE;

@@ -214,6 +214,27 @@ Fl_Cursor cursorFor(LONG sp) {
 
 }  // namespace
 
+bool isToolkitOnlyWindow(::Window w) {
+    Fl_Window* f = fl_find(w);
+    return f && !dynamic_cast<HostWin*>(f);
+}
+
+::Window lowestToolkitOnlyWindow() {
+    std::vector<::Window> ours;
+    for (Fl_Window* f = Fl::first_window(); f; f = Fl::next_window(f))
+        if (!dynamic_cast<HostWin*>(f) && f->shown() && f->visible() && fl_xid(f)) ours.push_back(fl_xid(f));
+    if (ours.empty()) return 0;
+    ::Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    ::Window lowest = 0;
+    if (XQueryTree(fl_display, RootWindow(fl_display, fl_screen), &root, &parent, &kids, &n) && kids) {
+        for (unsigned i = 0; i < n && !lowest; ++i)
+            if (std::find(ours.begin(), ours.end(), kids[i]) != ours.end()) lowest = kids[i];
+    }
+    if (kids) XFree(kids);
+    return lowest;
+}
+
 void fillWindowSlots(Driver& drv) {
     drv.createTopLevel = [](const TopLevelInfo& info) -> HostWindow { return new HostWin(info); };
     drv.destroyTopLevel = [](HostWindow w) {

@@ -346,6 +346,69 @@ TEST_F(Behaviour, TheFrameIsInTheTaskBarUnderAWindowManager) {
     EXPECT_EQ(*status, 0);
 }
 
+// While the popup menu is open the monitor lives on: its timer still docks it (it follows the
+// bar), and the frame goes back above the bar that opening the menu raised. A termination
+// request closes the menu and ends the program normally.
+TEST_F(Behaviour, TheMonitorKeepsWorkingWhileItsMenuIsOpen) {
+    for (bool withBar : {true, false}) {
+        SCOPED_TRACE(withBar ? "docked to the bar" : "floating on top");
+        Window bar = withBar ? makeBar("WarpCenter", 0, 400, 1280, 26) : 0;
+        x11test::Monitor mon(tempDir(withBar ? "menu-open-docked" : "menu-open-floating"));
+        Window w = startAndFind(mon);
+        ASSERT_NE(w, 0u);
+        int dockedY = withBar ? 400 : 0;
+        ASSERT_TRUE(x11test::waitForGeometry(d, w, [&](const x11test::Geometry& g) { return g.y == dockedY; }, 3s));
+        auto stackIndex = [&](Window which) {
+            std::vector<Window> top;
+            Window root, parent, *kids = nullptr;
+            unsigned n = 0;
+            XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+            top.assign(kids, kids + n);
+            if (kids) XFree(kids);
+            return std::find(top.begin(), top.end(), which) - top.begin();
+        };
+        auto shownMenu = [&] {
+            Window root, parent, *kids = nullptr, found = 0;
+            unsigned n = 0;
+            XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+            for (unsigned i = 0; i < n; ++i) {
+                XWindowAttributes a;
+                if (kids[i] != w && kids[i] != bar && XGetWindowAttributes(d, kids[i], &a) && a.override_redirect &&
+                    a.map_state == IsViewable && a.width > 20)
+                    found = kids[i];
+            }
+            if (kids) XFree(kids);
+            return found;
+        };
+        x11test::Geometry g = x11test::geometryOf(d, w);
+        x11test::movePointer(d, g.x + 20, g.y + 10);
+        x11test::pause(100ms);
+        x11test::button(d, 3, true);
+        x11test::button(d, 3, false);
+        x11test::pause(600ms);  // a few timer ticks
+        Window menu = shownMenu();
+        ASSERT_NE(menu, 0u);
+        EXPECT_GT(stackIndex(menu), stackIndex(w)) << "the frame covers its own menu";
+        if (withBar) {
+            EXPECT_GT(stackIndex(w), stackIndex(bar)) << "the frame stays under the bar while the menu is open";
+            XMoveWindow(d, bar, 0, 500);
+            XFlush(d);
+            x11test::Geometry after;
+            EXPECT_TRUE(
+                x11test::waitForGeometry(d, w, [](const x11test::Geometry& a) { return a.y == 500; }, 2s, &after))
+                << "the frame did not follow the bar: " << after.x << "," << after.y;
+            EXPECT_EQ(shownMenu(), menu);
+        }
+        ::kill(mon.pid(), SIGTERM);
+        auto status = mon.wait(3s);
+        ASSERT_TRUE(status.has_value()) << "the open menu kept the program from ending";
+        EXPECT_EQ(*status, 0);
+        if (bar) XDestroyWindow(d, bar);
+        ours.clear();
+        XFlush(d);
+    }
+}
+
 TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {
     x11test::Monitor mon(tempDir("first-start"));
     Window w = startAndFind(mon);
