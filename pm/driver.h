@@ -47,6 +47,8 @@ struct Driver {
     void (*placeTopLevel)(HostWindow w, LONG x, LONG y, LONG cx, LONG cy) = nullptr;
     void (*showTopLevel)(HostWindow w, bool show) = nullptr;
     void (*setTitle)(HostWindow w, const char* title) = nullptr;
+    // The sizes a window manager may give a window with a sizing border (max 0: no limit).
+    void (*setSizeLimits)(HostWindow w, LONG minCx, LONG minCy, LONG maxCx, LONG maxCy) = nullptr;
     // Copies the given rectangle (surface coordinates, y up) of the window's surface to the screen.
     void (*flush)(HostWindow w, const Surface& s, const RECTL& dirty) = nullptr;
 

@@ -330,6 +330,21 @@ void updateHost(Window* w) {
         w->host = driver().createTopLevel(info);
     }
     if (!w->host) return;
+    if (w->isFrame && (w->frameFlags & FCF_SIZEBORDER)) {
+        // The window manager may size the frame as dragging its border does: within the
+        // frame's own tracking limits, which its procedure (perhaps a subclass) gives.
+        TRACKINFO ti{};
+        HWND self = w->hwnd;
+        BOOL ok = LONGFROMMR(WinSendMsg(self, WM_QUERYTRACKINFO, MPFROMLONG(static_cast<long>(TF_RIGHT | TF_BOTTOM)),
+                                        MPFROMP(&ti))) != 0;
+        w = window(self);
+        if (!w || !w->host) return;
+        if (ok) {
+            LONG maxCx = ti.ptlMaxTrackSize.x >= 32767 ? 0 : ti.ptlMaxTrackSize.x;
+            LONG maxCy = ti.ptlMaxTrackSize.y >= 32767 ? 0 : ti.ptlMaxTrackSize.y;
+            driver().setSizeLimits(w->host, ti.ptlMinTrackSize.x, ti.ptlMinTrackSize.y, maxCx, maxCy);
+        }
+    }
     if (w->cx > 0 && w->cy > 0) driver().placeTopLevel(w->host, w->x, w->y, w->cx, w->cy);
     if (wantShown != w->hostShown) {
         driver().showTopLevel(w->host, wantShown);
