@@ -117,7 +117,9 @@ int monitorMain() {
         MainFrame = 0;
         saveSettings();
     }
-    DosCloseMutexSem(siteListMutex);
+    // A monitor thread may hold the site list for the moment of a copy: the close is refused
+    // then, and tried again shortly. One that keeps it longer finds it open until the end.
+    for (int i = 0; i < 50 && DosCloseMutexSem(siteListMutex) == ERROR_SEM_BUSY; ++i) DosSleep(1);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
     return 0;

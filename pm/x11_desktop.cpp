@@ -98,6 +98,7 @@ void rebuildDesktop() {
     std::vector<DesktopWindow> list;
     LONG sh = screenHeight();
     for (::Window w : order) {
+        if (isToolkitOnlyWindow(w)) continue;
         XWindowAttributes a;
         if (!XGetWindowAttributes(fl_display, w, &a)) continue;
         DesktopWindow d;
@@ -150,6 +151,13 @@ void restack(unsigned long id, unsigned long belowOf) {
         XWindowChanges c{};
         c.sibling = belowOf;
         c.stack_mode = belowOf ? Below : Above;
+        // "On top" is below our own open menu, which must stay readable.
+        if (!belowOf)
+            if (::Window menu = lowestToolkitOnlyWindow(); menu && menu != me) {
+                c.sibling = menu;
+                c.stack_mode = Below;
+                belowOf = menu;
+            }
         auto old = XSetErrorHandler(ignoreXErrors);
         XConfigureWindow(fl_display, me, belowOf ? (CWSibling | CWStackMode) : CWStackMode, &c);
         XSync(fl_display, False);

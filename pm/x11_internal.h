@@ -21,6 +21,11 @@ int ignoreXErrors(Display*, XErrorEvent*);
 
 // ---- top-level windows, input and the tracking outline (x11_window.cpp) ----
 void fillWindowSlots(Driver& drv);
+// A window the toolkit opened for us but the core does not know (a popup menu, the tracking
+// outline): not part of the desktop's window list, and never covered by our frames.
+bool isToolkitOnlyWindow(::Window w);
+// The lowest of those that is shown now, 0 when none is.
+::Window lowestToolkitOnlyWindow();
 
 // ---- copying surfaces to windows (x11_upload.cpp) ----
 // Copies the rectangle r (surface coordinates, y up) of s into the X window xw.

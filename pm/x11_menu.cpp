@@ -48,6 +48,37 @@ void appendMenu(const std::vector<MenuEntry>& items, std::vector<Fl_Menu_Item>& 
     }
 }
 
+// The toolkit's popup runs a loop of its own until the menu closes. Our windows must not freeze
+// meanwhile: before each wait of that loop the window thread's queue is served (timer ticks,
+// posted messages, paints), and a toolkit time-out wakes the loop when our next timer is due.
+bool menuOpen = false;
+bool pumping = false;
+
+void wakeForTimer(void*) {}
+
+void closeOpenMenu() {
+    // The toolkit has no call to close a popup from outside: give it the Esc it closes on.
+    if (Fl_Window* grab = Fl::grab()) {
+        Fl::e_keysym = FL_Escape;
+        Fl::e_length = 0;
+        Fl::handle(FL_KEYBOARD, grab);
+    }
+}
+
+void serveQueueWhileMenuOpen(void*) {
+    if (!menuOpen || pumping) return;
+    pumping = true;
+    bool quit = false;
+    double next = dispatchDuringHostModal(&quit);
+    pumping = false;
+    Fl::remove_timeout(wakeForTimer);
+    if (quit) {
+        closeOpenMenu();
+        return;
+    }
+    if (next >= 0) Fl::add_timeout(next, wakeForTimer);
+}
+
 USHORT popupMenu(HostWindow, const std::vector<MenuEntry>& items, LONG x, LONG y) {
     std::vector<Fl_Menu_Item> menu;
     std::deque<std::string> labels;
@@ -58,7 +89,12 @@ USHORT popupMenu(HostWindow, const std::vector<MenuEntry>& items, LONG x, LONG y
     int px = rx - (Fl::event_x_root() - Fl::event_x());
     int py = ry - (Fl::event_y_root() - Fl::event_y());
     X11PopupMenuScope scope;
+    menuOpen = true;
+    Fl::add_check(serveQueueWhileMenuOpen);
     const Fl_Menu_Item* picked = menu[0].popup(px, py);
+    Fl::remove_check(serveQueueWhileMenuOpen);
+    Fl::remove_timeout(wakeForTimer);
+    menuOpen = false;
     if (!picked) return 0;
     return static_cast<USHORT>(reinterpret_cast<uintptr_t>(picked->user_data_));
 }

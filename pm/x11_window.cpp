@@ -1,8 +1,8 @@
 // Top-level windows of the X11 driver: FLTK windows showing the core's surfaces, their input
 // handed back to the window core, and the outline of a rectangle being tracked.
 #include <FL/Fl.H>
-#include <FL/Fl_Menu_Window.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 #include <X11/Xatom.h>
 
 #include <algorithm>
@@ -98,6 +98,16 @@ public:
         if (!placing_ && shown_) inputMoved(hwnd_, x, screenHeight() - (y + h), w, h);
     }
 
+    void limits(LONG minCx, LONG minCy, LONG maxCx, LONG maxCy) {
+        // Without limits of its own the toolkit tells the window manager minimum = maximum =
+        // the present size, and every resize from outside is refused.
+        int lim[4] = {static_cast<int>(std::max<LONG>(minCx, 1)), static_cast<int>(std::max<LONG>(minCy, 1)),
+                      static_cast<int>(std::max<LONG>(maxCx, 0)), static_cast<int>(std::max<LONG>(maxCy, 0))};
+        if (std::equal(lim, lim + 4, limits_)) return;
+        std::copy(lim, lim + 4, limits_);
+        size_range(lim[0], lim[1], lim[2], lim[3]);
+    }
+
     void blit(const Surface& s, const RECTL& r) {
         if (!shown() || !fl_xid(this)) return;
         uploadSurface(fl_xid(this), this, s, r);
@@ -172,12 +182,37 @@ public:
     bool listed_;
     bool popup_;
     X11WindowKind kind_;
+    int limits_[4] = {-1, -1, -1, -1};
     bool placing_ = false;
     bool shown_ = false;
 };
 
-// The outline of a tracked rectangle: four thin override-redirect windows.
-Fl_Menu_Window* outline[4] = {};
+// The outline of a tracked rectangle: four thin override-redirect windows, each showing pixels
+// that alternate black and white, so the outline shows on any background, dark or light. (An
+// outline drawn inverted on the root window shows nothing under a compositor, and leaves stray
+// lines wherever a window repaints beneath it while it is shown, as the panes do each second.)
+class OutlineStrip : public Fl_Window {
+public:
+    OutlineStrip() : Fl_Window(0, 0, 1, 1) {
+        border(0);
+        set_override();
+        end();
+    }
+    void draw() override {
+        int wd = w(), ht = h();
+        std::vector<uchar> rgb(static_cast<size_t>(wd) * static_cast<size_t>(ht) * 3);
+        for (int y = 0; y < ht; ++y)
+            for (int x = 0; x < wd; ++x) {
+                // In screen coordinates, so that the four strips' patterns meet at the corners.
+                uchar v = ((this->x() + x + this->y() + y) & 1) ? 0 : 255;
+                uchar* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(wd) + static_cast<size_t>(x)) * 3];
+                p[0] = p[1] = p[2] = v;
+            }
+        fl_draw_image(rgb.data(), 0, 0, wd, ht, 3);
+    }
+};
+
+OutlineStrip* outline[4] = {};
 
 void trackFeedback(const RECTL* r) {
     if (!r) {
@@ -185,22 +220,18 @@ void trackFeedback(const RECTL* r) {
             if (w) w->hide();
         return;
     }
-    for (auto*& w : outline) {
-        if (!w) {
-            w = new Fl_Menu_Window(0, 0, 1, 1);
-            w->border(0);
-            w->set_override();
-            w->color(FL_BLACK);
-            w->end();
-        }
-    }
+    for (auto*& w : outline)
+        if (!w) w = new OutlineStrip;
     int l = r->xLeft, rr = r->xRight, t = screenHeight() - r->yTop, b = screenHeight() - r->yBottom;
     int wd = std::max(rr - l, 2), ht = std::max(b - t, 2);
     outline[0]->resize(l, t, wd, 2);
     outline[1]->resize(l, b - 2, wd, 2);
     outline[2]->resize(l, t, 2, ht);
     outline[3]->resize(rr - 2, t, 2, ht);
-    for (auto* w : outline) w->show();
+    for (auto* w : outline) {
+        w->show();
+        w->redraw();
+    }
     XFlush(fl_display);
 }
 
@@ -219,6 +250,27 @@ Fl_Cursor cursorFor(LONG sp) {
 }
 
 }  // namespace
+
+bool isToolkitOnlyWindow(::Window w) {
+    Fl_Window* f = fl_find(w);
+    return f && !dynamic_cast<HostWin*>(f);
+}
+
+::Window lowestToolkitOnlyWindow() {
+    std::vector<::Window> ours;
+    for (Fl_Window* f = Fl::first_window(); f; f = Fl::next_window(f))
+        if (!dynamic_cast<HostWin*>(f) && f->shown() && f->visible() && fl_xid(f)) ours.push_back(fl_xid(f));
+    if (ours.empty()) return 0;
+    ::Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    ::Window lowest = 0;
+    if (XQueryTree(fl_display, RootWindow(fl_display, fl_screen), &root, &parent, &kids, &n) && kids) {
+        for (unsigned i = 0; i < n && !lowest; ++i)
+            if (std::find(ours.begin(), ours.end(), kids[i]) != ours.end()) lowest = kids[i];
+    }
+    if (kids) XFree(kids);
+    return lowest;
+}
 
 void fillWindowSlots(Driver& drv) {
     drv.createTopLevel = [](const TopLevelInfo& info) -> HostWindow { return new HostWin(info); };
@@ -240,6 +292,9 @@ void fillWindowSlots(Driver& drv) {
         auto* h = static_cast<HostWin*>(w);
         h->title_ = t ? t : "";
         h->label(h->title_.c_str());
+    };
+    drv.setSizeLimits = [](HostWindow w, LONG minCx, LONG minCy, LONG maxCx, LONG maxCy) {
+        static_cast<HostWin*>(w)->limits(minCx, minCy, maxCx, maxCy);
     };
     drv.flush = [](HostWindow w, const Surface& s, const RECTL& r) { static_cast<HostWin*>(w)->blit(s, r); };
     drv.setPointer = [](HostWindow w, LONG sp) { static_cast<HostWin*>(w)->cursor(cursorFor(sp)); };

@@ -346,6 +346,169 @@ TEST_F(Behaviour, TheFrameIsInTheTaskBarUnderAWindowManager) {
     EXPECT_EQ(*status, 0);
 }
 
+// While the popup menu is open the monitor lives on: its timer still docks it (it follows the
+// bar), and the frame goes back above the bar that opening the menu raised. A termination
+// request closes the menu and ends the program normally.
+TEST_F(Behaviour, TheMonitorKeepsWorkingWhileItsMenuIsOpen) {
+    for (bool withBar : {true, false}) {
+        SCOPED_TRACE(withBar ? "docked to the bar" : "floating on top");
+        Window bar = withBar ? makeBar("WarpCenter", 0, 400, 1280, 26) : 0;
+        x11test::Monitor mon(tempDir(withBar ? "menu-open-docked" : "menu-open-floating"));
+        Window w = startAndFind(mon);
+        ASSERT_NE(w, 0u);
+        int dockedY = withBar ? 400 : 0;
+        ASSERT_TRUE(x11test::waitForGeometry(d, w, [&](const x11test::Geometry& g) { return g.y == dockedY; }, 3s));
+        auto stackIndex = [&](Window which) {
+            std::vector<Window> top;
+            Window root, parent, *kids = nullptr;
+            unsigned n = 0;
+            XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+            top.assign(kids, kids + n);
+            if (kids) XFree(kids);
+            return std::find(top.begin(), top.end(), which) - top.begin();
+        };
+        auto shownMenu = [&] {
+            Window root, parent, *kids = nullptr, found = 0;
+            unsigned n = 0;
+            XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+            for (unsigned i = 0; i < n; ++i) {
+                XWindowAttributes a;
+                if (kids[i] != w && kids[i] != bar && XGetWindowAttributes(d, kids[i], &a) && a.override_redirect &&
+                    a.map_state == IsViewable && a.width > 20)
+                    found = kids[i];
+            }
+            if (kids) XFree(kids);
+            return found;
+        };
+        x11test::Geometry g = x11test::geometryOf(d, w);
+        x11test::movePointer(d, g.x + 20, g.y + 10);
+        x11test::pause(100ms);
+        x11test::button(d, 3, true);
+        x11test::button(d, 3, false);
+        x11test::pause(600ms);  // a few timer ticks
+        Window menu = shownMenu();
+        ASSERT_NE(menu, 0u);
+        EXPECT_GT(stackIndex(menu), stackIndex(w)) << "the frame covers its own menu";
+        if (withBar) {
+            EXPECT_GT(stackIndex(w), stackIndex(bar)) << "the frame stays under the bar while the menu is open";
+            XMoveWindow(d, bar, 0, 500);
+            XFlush(d);
+            x11test::Geometry after;
+            EXPECT_TRUE(
+                x11test::waitForGeometry(d, w, [](const x11test::Geometry& a) { return a.y == 500; }, 2s, &after))
+                << "the frame did not follow the bar: " << after.x << "," << after.y;
+            EXPECT_EQ(shownMenu(), menu);
+        }
+        ::kill(mon.pid(), SIGTERM);
+        auto status = mon.wait(3s);
+        ASSERT_TRUE(status.has_value()) << "the open menu kept the program from ending";
+        EXPECT_EQ(*status, 0);
+        if (bar) XDestroyWindow(d, bar);
+        ours.clear();
+        XFlush(d);
+    }
+}
+
+// The window manager may size the frame (Alt+drag, keyboard sizing, tiling): it is told the
+// frame's real limits, and a size it sets is the user's new size, kept at the end.
+TEST_F(Behaviour, TheWindowManagerCanSizeTheFrame) {
+    if (!std::filesystem::exists("/usr/bin/openbox")) GTEST_SKIP() << "openbox is not installed";
+    x11test::PrivateDisplay x;
+    ASSERT_NE(x.display(), nullptr);
+    ASSERT_TRUE(x.startWindowManager());
+    Display* wd = x.display();
+    x11test::Monitor mon(tempDir("wm-size"));
+    ASSERT_TRUE(mon.start(x.name()));
+    Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
+    ASSERT_NE(w, 0u);
+    x11test::pause(300ms);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(wd, w, &hints, &supplied));
+    ASSERT_TRUE(hints.flags & PMinSize);
+    EXPECT_LE(hints.min_width, 30);
+    EXPECT_LE(hints.min_height, 30);
+    EXPECT_TRUE(!(hints.flags & PMaxSize) || (hints.max_width > 2000 && hints.max_height > 2000))
+        << "max " << hints.max_width << "x" << hints.max_height;
+
+    // The window manager's own move-and-size request, as its keyboard sizing sends.
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(wd, "_NET_MOVERESIZE_WINDOW", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (2 << 12);  // x, y, w, h; from a pager
+    ev.xclient.data.l[1] = 200;
+    ev.xclient.data.l[2] = 300;
+    ev.xclient.data.l[3] = 500;
+    ev.xclient.data.l[4] = 60;
+    XSendEvent(wd, DefaultRootWindow(wd), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XFlush(wd);
+    x11test::Geometry g;
+    EXPECT_TRUE(x11test::waitForGeometry(
+        wd, w, [](const x11test::Geometry& a) { return a.w == 500 && a.h == 60; }, 3s, &g))
+        << g.w << "x" << g.h;
+    x11test::pause(600ms);  // the monitor's timer leaves the new size alone
+    g = x11test::geometryOf(wd, w);
+    EXPECT_EQ(g.w, 500u);
+    EXPECT_EQ(g.h, 60u);
+    x11test::sendDelete(wd, w);
+    auto status = mon.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    std::string profile = readFile(mon.dir() / "tarvex-monitor.ini");
+    EXPECT_NE(profile.find("iSizeX = int32 500\n"), std::string::npos);
+    EXPECT_NE(profile.find("iSizeY = int32 60\n"), std::string::npos);
+}
+
+// The outline shown while the frame is dragged is seen on a dark desktop as on a light one: its
+// pixels alternate black and white.
+TEST_F(Behaviour, TheDragOutlineShowsOnAnyBackground) {
+    x11test::Monitor mon(tempDir("outline"));
+    Window w = startAndFind(mon);
+    ASSERT_NE(w, 0u);
+    x11test::Geometry g = x11test::geometryOf(d, w);
+    x11test::movePointer(d, g.x + 20, g.y + 12);
+    x11test::pause(100ms);
+    x11test::button(d, 1, true);
+    x11test::pause(100ms);
+    for (int i = 1; i <= 5; ++i) {
+        x11test::movePointer(d, g.x + 20 + 10 * i, g.y + 12 + 40 * i);
+        x11test::pause(30ms);
+    }
+    x11test::pause(200ms);
+    std::vector<Window> strips;
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable &&
+            (a.width == 2 || a.height == 2))
+            strips.push_back(kids[i]);
+    }
+    if (kids) XFree(kids);
+    EXPECT_EQ(strips.size(), 4u);
+    for (Window s : strips) {
+        x11test::Geometry sg = x11test::geometryOf(d, s);
+        XImage* img = XGetImage(d, s, 0, 0, sg.w, sg.h, AllPlanes, ZPixmap);
+        ASSERT_NE(img, nullptr);
+        int black = 0, white = 0;
+        for (unsigned y = 0; y < sg.h; ++y)
+            for (unsigned x = 0; x < sg.w; ++x) {
+                unsigned long p = XGetPixel(img, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF;
+                black += p == 0;
+                white += p == 0xFFFFFF;
+            }
+        XDestroyImage(img);
+        EXPECT_GT(black, static_cast<int>(sg.w * sg.h) / 3) << sg.w << "x" << sg.h;
+        EXPECT_GT(white, static_cast<int>(sg.w * sg.h) / 3) << sg.w << "x" << sg.h;
+    }
+    x11test::button(d, 1, false);
+    EXPECT_TRUE(x11test::waitForGeometry(
+        d, w, [&](const x11test::Geometry& a) { return a.x == g.x + 50 && a.y == g.y + 200; }, 3s));
+    closeAndWait(mon, w);
+}
+
 TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {
     x11test::Monitor mon(tempDir("first-start"));
     Window w = startAndFind(mon);
