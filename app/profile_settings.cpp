@@ -8,6 +8,7 @@
 #include "pm/dos.h"
 #include "pm/module.h"
 #include "pm/prf.h"
+#include "samplers/interface_stats.h"
 
 namespace {
 
@@ -213,7 +214,19 @@ HINI openProfile() {
 
 // ---- load and save -------------------------------------------------------------------------------
 
+namespace {
+// Which rows the last load found in the profile.
+bool storedRows[kProfileKeyCount] = {};
+}  // namespace
+
+bool settingWasStored(const char* key) {
+    for (size_t i = 0; i < kProfileKeyCount; ++i)
+        if (std::strcmp(ProfileKeyTable[i].key, key) == 0) return storedRows[i];
+    return false;
+}
+
 void loadSettings() {
+    for (bool& b : storedRows) b = false;
     Settings.cFont1 = "8.Helv";
     Settings.cFont2 = "8.Helv";
     Settings.cFont3 = "8.Helv";
@@ -225,14 +238,15 @@ void loadSettings() {
         return;
     }
 
-    for (const ProfileKey& row : ProfileKeyTable) {
+    for (size_t i = 0; i < kProfileKeyCount; ++i) {
+        const ProfileKey& row = ProfileKeyTable[i];
         if (row.key[0] == 'c') {
             StringSetting& setting = Settings.*row.stringSetting;
             char buf[StringSetting::kSize];
             setting.copyTo(buf);
             buf[StringSetting::kSize - 1] = '\0';
             ULONG cb = StringSetting::kSize - 1;
-            PrfQueryProfileData(hini, kProfileApp, row.key, buf, &cb);
+            storedRows[i] = PrfQueryProfileData(hini, kProfileApp, row.key, buf, &cb) != FALSE;
             setting.setBuffer(buf);
         } else {
             IntSetting& setting = Settings.*row.intSetting;
@@ -240,7 +254,7 @@ void loadSettings() {
             unsigned char bytes[4];
             toBytes(before, bytes);
             ULONG cb = 4;
-            PrfQueryProfileData(hini, kProfileApp, row.key, bytes, &cb);
+            storedRows[i] = PrfQueryProfileData(hini, kProfileApp, row.key, bytes, &cb) != FALSE;
             setting = settle(row, fromBytes(bytes), before);
         }
     }
@@ -277,6 +291,7 @@ void loadSettings() {
 void saveSettings() {
     HINI hini = openProfile();
     if (!hini) return;
+    rememberShownInterface();
 
     // The flag is written first, and the strings follow it, so the file never says "plain" about a
     // scrambled password.

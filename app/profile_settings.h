@@ -64,5 +64,8 @@ HINI openProfile();
 
 // Fills Settings and the site list from the profile (start-up, once).
 void loadSettings();
-// Writes every setting and the site list to the profile (shutdown, and each time the notebook closes).
+// Writes every setting and the site list to the profile (shutdown, and each time the notebook
+// closes). The shown interface's name is taken into cIPInterface first.
 void saveSettings();
+// Whether the last loadSettings found the key in the profile.
+bool settingWasStored(const char* key);

@@ -9,6 +9,7 @@
 #include "res/resources.h"
 #include "net/connectivity_monitor.h"
 #include "net/mail_monitor.h"
+#include "samplers/interface_stats.h"
 #include "samplers/monitors.h"
 #include "ui/client_window.h"
 #include "ui/palette.h"
@@ -88,6 +89,8 @@ int monitorMain() {
     if (MainFrame) {
         Settings.iStartY = desktop.y + desktop.cy - 26;
         loadSettings();
+        Settings.iIPCurrent = chooseShownInterface(Settings.cIPInterface.str().c_str(),
+                                                   settingWasStored("iIPCurrent"), Settings.iIPCurrent);
         selectPalette(Settings.iCurrPalette);
         restoreLayout();
         WinStartTimer(hab, WinWindowFromID(MainFrame, FID_CLIENT), ID_TIMER, TIMER_PERIOD_MS);

@@ -110,6 +110,11 @@ void inputMoved(HWND topLevel, LONG x, LONG y, LONG cx, LONG cy);
 // The host window needs its surface shown again (expose).
 void inputExpose(HWND topLevel);
 
+// The display is gone (its server ended, the connection broke): the window thread's message
+// loop ends as on a WM_QUIT, so the program shuts down normally and keeps its settings. The
+// driver calls it once, on the window thread; every later driver call must be harmless.
+void inputDisplayLost();
+
 // A termination request (SIGTERM, SIGINT, SIGHUP: logout, system shutdown, Ctrl-C) ends the
 // window thread's message loop as a WM_QUIT does, so the program shuts down normally. Call
 // before any other thread starts.

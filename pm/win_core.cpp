@@ -173,6 +173,14 @@ void markDirty(Window* top, RECTL r) {
     top->dirty = true;
 }
 
+void inputDisplayLost() {
+    if (Queue* q = driverQueue.load()) {
+        QMSG m;
+        m.msg = WM_QUIT;
+        postTo(q, m);
+    }
+}
+
 void quitOnTerminationSignals() {
     // The signals are blocked here, before any other thread exists, so every thread inherits
     // the mask and only the waiting thread below ever takes them.

@@ -268,6 +268,84 @@ TEST_F(Behaviour, TerminationSignalEndsNormallyAndKeepsTheSettings) {
     EXPECT_NE(readFile(mon.dir() / "tarvex-monitor.ini").find("iStartX = int32 250"), std::string::npos);
 }
 
+// A logout that ends the X server, or a crashed server: the end of the display is a normal end,
+// whether the server says goodbye (SIGTERM) or just vanishes (SIGKILL).
+TEST_F(Behaviour, TheEndOfTheDisplayEndsNormallyAndKeepsTheSettings) {
+    for (int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        x11test::PrivateDisplay x;
+        ASSERT_NE(x.display(), nullptr) << "the private X server did not start";
+        x11test::Monitor mon(tempDir(sig == SIGTERM ? "display-ends" : "display-killed"));
+        ASSERT_TRUE(mon.start(x.name()));
+        Window w = x11test::waitForWindow(x.display(), "Tarvex Monitor", 10s);
+        ASSERT_NE(w, 0u);
+        XMoveWindow(x.display(), w, 345, 234);
+        XFlush(x.display());
+        ASSERT_TRUE(x11test::waitForGeometry(
+            x.display(), w, [](const x11test::Geometry& g) { return g.x == 345 && g.y == 234; }, 5s));
+        x11test::pause(300ms);
+        x.stopServer(sig);
+        auto status = mon.wait(5s);
+        ASSERT_TRUE(status.has_value()) << "the monitor kept running without its display";
+        EXPECT_EQ(*status, 0);
+        std::string profile = readFile(mon.dir() / "tarvex-monitor.ini");
+        EXPECT_NE(profile.find("iStartX = int32 345\n"), std::string::npos) << profile;
+        EXPECT_NE(profile.find("iStartY = int32 " + std::to_string(800 - 234 - 26) + "\n"), std::string::npos);
+    }
+}
+
+// The frame is made for the task list: a task bar or the window switcher finds it, also when it is
+// hidden behind other windows or pushed off the screen.
+TEST_F(Behaviour, TheFrameIsInTheTaskBarUnderAWindowManager) {
+    if (!std::filesystem::exists("/usr/bin/openbox")) GTEST_SKIP() << "openbox is not installed";
+    x11test::PrivateDisplay x;
+    ASSERT_NE(x.display(), nullptr);
+    ASSERT_TRUE(x.startWindowManager());
+    Display* wd = x.display();
+    x11test::Monitor mon(tempDir("task-list"));
+    ASSERT_TRUE(mon.start(x.name()));
+    Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
+    ASSERT_NE(w, 0u);
+    Atom skip = XInternAtom(wd, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    auto states = [&] {
+        std::vector<Atom> out;
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(wd, w, XInternAtom(wd, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &n,
+                               &after, &data) == Success && data) {
+            auto* a = reinterpret_cast<Atom*>(data);
+            out.assign(a, a + n);
+        }
+        if (data) XFree(data);
+        return out;
+    };
+    auto clients = [&] {
+        std::vector<Window> out;
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(wd, DefaultRootWindow(wd), XInternAtom(wd, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                               XA_WINDOW, &type, &format, &n, &after, &data) == Success && data) {
+            auto* ids = reinterpret_cast<Window*>(data);
+            out.assign(ids, ids + n);
+        }
+        if (data) XFree(data);
+        return out;
+    };
+    x11test::pause(500ms);  // the window manager has taken the window on and published its state
+    auto c = clients();
+    EXPECT_NE(std::find(c.begin(), c.end(), w), c.end()) << "not among the window manager's clients";
+    auto st = states();
+    EXPECT_EQ(std::find(st.begin(), st.end(), skip), st.end()) << "marked to be left out of the task bar";
+    x11test::sendDelete(wd, w);
+    auto status = mon.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+}
+
 TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {
     x11test::Monitor mon(tempDir("first-start"));
     Window w = startAndFind(mon);
