@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,9 +112,10 @@ TEST(CommandLine, HelpSaysWhereTheSettingsAreKept) {
     for (const char* part : {"--version  show the version and exit", "beside the executable", "installed system-wide",
                              "$XDG_CONFIG_HOME/tarvex-monitor/", "~/.config/tarvex-monitor/", "tarvex-monitor.ini.bad"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
-    // This copy is in a folder it may write, so its profile lies beside it.
-    EXPECT_NE(r.out.find("This copy keeps its settings in " TARVEX_BINARY_DIR "/tarvex-monitor.ini\n"), std::string::npos)
-        << r.out;
+    // This copy is in a folder it may write, so its profile lies beside it (the path as the
+    // system resolves it, without links).
+    std::string beside = std::filesystem::canonical(TARVEX_BINARY_DIR).string() + "/tarvex-monitor.ini";
+    EXPECT_NE(r.out.find("This copy keeps its settings in " + beside + "\n"), std::string::npos) << r.out;
 }
 
 TEST(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
