@@ -43,6 +43,22 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 enum class LineEnd { complete, cut, malformed };
 
+// Reads the decimal number at p, which is a digit; p is left after it. False when it needs more
+// than 64 bits. The text ends in a byte that is not a digit.
+bool parseCounter(const char*& p, uint64_t& out) {
+    const char* start = p;
+    uint64_t v = 0;
+    while (isDigit(*p)) v = v * 10 + static_cast<uint64_t>(*p++ - '0');
+    if (p - start >= 20) {  // could be past 64 bits: parse again with the checks
+        v = 0;
+        for (const char* q = start; q < p; ++q)
+            if (__builtin_mul_overflow(v, 10u, &v) || __builtin_add_overflow(v, static_cast<uint64_t>(*q - '0'), &v))
+                return false;
+    }
+    out = v;
+    return true;
+}
+
 // Parses the counters after a line's label up to its '\n'; p is left past the '\n'. A line that
 // the end of the text cuts off is reported as cut.
 LineEnd parseCounts(const char*& p, const char* end, Counts& out) {
@@ -50,16 +66,12 @@ LineEnd parseCounts(const char*& p, const char* end, Counts& out) {
     int n = 0;
     uint64_t sum = 0;
     for (;;) {
-        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+        while (*p == ' ' || *p == '\t') ++p;  // the 0 after the text stops this
         if (p >= end) return LineEnd::cut;
         if (!isDigit(*p)) break;
         uint64_t v = 0;
-        do {
-            // More than 64 bits is not a counter.
-            if (__builtin_mul_overflow(v, 10u, &v) || __builtin_add_overflow(v, static_cast<uint64_t>(*p - '0'), &v))
-                return LineEnd::malformed;
-            ++p;
-        } while (p < end && isDigit(*p));
+        // More than 64 bits is not a counter.
+        if (!parseCounter(p, v)) return LineEnd::malformed;
         if (n < 10) field[n] = v;
         ++n;
         sum += v;
@@ -90,7 +102,7 @@ struct StatReader {
     // changes nothing. Left uninitialised: only the part a reading uses is ever touched.
     Counts total;
     Counts processor[PERF_MAX_PROCESSORS];
-    char buf[262144];
+    char buf[262144 + 1];
 };
 
 StatReader& statReader() {
@@ -107,11 +119,13 @@ constexpr size_t kStatLineMax = 240;
 // processors are needed unless `all` is set. The caller holds r.lock.
 APIRET readStat(StatReader& r, size_t records, bool all, bool wantTotal, size_t& high) {
     // Read about as much as the lines needed take.
-    size_t want = all ? sizeof r.buf : (records + 2) * kStatLineMax;
+    constexpr size_t kRoom = sizeof r.buf - 1;
+    size_t want = all ? kRoom : (records + 2) * kStatLineMax;
     if (want < 4096) want = 4096;
-    if (want > sizeof r.buf) want = sizeof r.buf;
+    if (want > kRoom) want = kRoom;
     long got = r.file.read(r.buf, want);
     if (got < 0) return ERROR_FILE_NOT_FOUND;
+    r.buf[got] = 0;  // ends every number and every run of blanks
     const char* p = r.buf;
     const char* end = r.buf + got;
     bool haveTotal = false;

@@ -32,7 +32,8 @@ struct CPUUTIL {
 // as it was); ERROR_INVALID_PARAMETER for another command or a buffer smaller than one record.
 APIRET DosPerfSysCall(ULONG command, void* buffer, ULONG bufferBytes, ULONG reserved);
 
-// The most processors one reading reports; records past it read as absent.
+// The most processors one reading reports; processors past it read as absent. (The counter file
+// is read into a buffer of 256 KiB, which holds the lines of some 3000 processors.)
 inline constexpr ULONG PERF_MAX_PROCESSORS = 4096;
 
 // One reading of the whole machine and of every processor, with the counters defined as for

@@ -8,6 +8,8 @@
 
 namespace {
 double counter(ULONG low, ULONG high) { return high * 4294967296.0 + low; }
+__extension__ typedef unsigned __int128 Wide;  // the product of two 64-bit counts
+
 uint64_t joined(ULONG low, ULONG high) { return static_cast<uint64_t>(high) << 32 | low; }
 
 // A load in percent from busy and elapsed time: above 99 reads 100, and it truncates.
@@ -58,8 +60,8 @@ void measureMachine(CpuSampler& s) {
         const uint64_t elapsed = time - lastTime;
         const uint64_t worked = busy - lastBusy;
         // worked / elapsed above the best so far, without a division per processor.
-        if (!measured || static_cast<double>(worked) * static_cast<double>(bestTime) >
-                             static_cast<double>(bestBusy) * static_cast<double>(elapsed)) {
+        if (!measured || static_cast<Wide>(worked) * bestTime >
+                             static_cast<Wide>(bestBusy) * elapsed) {
             bestBusy = worked;
             bestTime = elapsed;
             measured = true;
