@@ -109,7 +109,7 @@ public:
     }
 
     void blit(const Surface& s, const RECTL& r) {
-        if (!shown() || !fl_xid(this)) return;
+        if (gone_ || !shown() || !fl_xid(this)) return;
         uploadSurface(fl_xid(this), this, s, r);
     }
 
@@ -185,7 +185,23 @@ public:
     int limits_[4] = {-1, -1, -1, -1};
     bool placing_ = false;
     bool shown_ = false;
+    bool gone_ = false;  // another client destroyed the X window
 };
+
+// Another client may destroy one of our windows outright (xdotool windowclose, a confused window
+// manager). The toolkit then hides the window from within its event handler and crashes in its
+// Xft teardown of the vanished drawable (FLTK 1.3). Take the event from it: the window counts as
+// closed, so the program ends, or the dialog closes, through its normal path with the settings
+// saved, and the dead X window is never touched again.
+int onForeignDestroy(void* event, void*) {
+    auto* e = static_cast<XEvent*>(event);
+    if (e->type != DestroyNotify) return 0;
+    auto* h = dynamic_cast<HostWin*>(fl_find(e->xdestroywindow.window));
+    if (!h || h->gone_) return 0;
+    h->gone_ = true;
+    inputClose(h->hwnd_);
+    return 1;
+}
 
 // The outline of a tracked rectangle: four thin override-redirect windows, each showing pixels
 // that alternate black and white, so the outline shows on any background, dark or light. (An
@@ -276,12 +292,16 @@ void fillWindowSlots(Driver& drv) {
     drv.createTopLevel = [](const TopLevelInfo& info) -> HostWindow { return new HostWin(info); };
     drv.destroyTopLevel = [](HostWindow w) {
         auto* h = static_cast<HostWin*>(w);
+        // The toolkit's record of a window that another client destroyed is left as it is:
+        // hiding or deleting it would reach the vanished drawable.
+        if (h->gone_) return;
         h->hide();
         Fl::delete_widget(h);
     };
     drv.placeTopLevel = [](HostWindow w, LONG x, LONG y, LONG cx, LONG cy) { static_cast<HostWin*>(w)->place(x, y, cx, cy); };
     drv.showTopLevel = [](HostWindow w, bool show) {
         auto* h = static_cast<HostWin*>(w);
+        if (h->gone_) return;
         if (show)
             h->show();
         else
@@ -307,6 +327,7 @@ void fillWindowSlots(Driver& drv) {
     };
     drv.trackFeedback = trackFeedback;
     drv.hostIdOf = [](HostWindow w) -> unsigned long { return fl_xid(static_cast<HostWin*>(w)); };
+    Fl::add_system_handler(onForeignDestroy, nullptr);
 }
 
 }  // namespace pm::x11
