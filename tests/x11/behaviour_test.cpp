@@ -509,6 +509,58 @@ TEST_F(Behaviour, TheDragOutlineShowsOnAnyBackground) {
     closeAndWait(mon, w);
 }
 
+// On a dense screen (Xft.dpi 192) the pane text doubles, so a first start opens the frame twice
+// as large, against the top, and the popup menu grows with it.
+TEST_F(Behaviour, AFirstStartOnADenseScreenScalesTheFrameAndTheMenu) {
+    x11test::PrivateDisplay x;
+    ASSERT_NE(x.display(), nullptr);
+    Display* xd = x.display();
+    auto menuHeight = [&](Window w) {
+        x11test::Geometry g = x11test::geometryOf(xd, w);
+        x11test::movePointer(xd, g.x + 10, g.y + 5);
+        x11test::pause(100ms);
+        x11test::button(xd, 3, true);
+        x11test::button(xd, 3, false);
+        x11test::pause(500ms);
+        unsigned height = 0;
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        XQueryTree(xd, DefaultRootWindow(xd), &root, &parent, &kids, &n);
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (kids[i] != w && XGetWindowAttributes(xd, kids[i], &a) && a.override_redirect &&
+                a.map_state == IsViewable && a.height > 20)
+                height = static_cast<unsigned>(a.height);
+        }
+        if (kids) XFree(kids);
+        x11test::key(xd, XK_Escape);
+        x11test::pause(200ms);
+        return height;
+    };
+    unsigned heights[2] = {};
+    for (int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        std::string db = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        XChangeProperty(xd, DefaultRootWindow(xd), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(db.data()), static_cast<int>(db.size()));
+        XFlush(xd);
+        x11test::Monitor mon(tempDir(dpi == 96 ? "dpi96" : "dpi192"));
+        ASSERT_TRUE(mon.start(x.name()));
+        Window w = x11test::waitForWindow(xd, "Tarvex Monitor", 10s);
+        ASSERT_NE(w, 0u);
+        x11test::Geometry g;
+        unsigned wantW = 318u * static_cast<unsigned>(dpi) / 96, wantH = 26u * static_cast<unsigned>(dpi) / 96;
+        EXPECT_TRUE(x11test::waitForGeometry(
+            xd, w, [&](const x11test::Geometry& a) { return a.w == wantW && a.h == wantH && a.y == 0; }, 3s, &g))
+            << g.x << "," << g.y << " " << g.w << "x" << g.h;
+        heights[dpi == 192] = menuHeight(w);
+        x11test::sendDelete(xd, w);
+        ASSERT_TRUE(mon.wait(10s).has_value());
+    }
+    ASSERT_GT(heights[0], 0u) << "no menu seen";
+    EXPECT_GE(heights[1] * 10, heights[0] * 17) << heights[0] << " then " << heights[1];
+}
+
 TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {
     x11test::Monitor mon(tempDir("first-start"));
     Window w = startAndFind(mon);
