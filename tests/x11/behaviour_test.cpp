@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/net/pop3_server.h"
 #include "tests/x11/x11_harness.h"
 
 using namespace std::chrono_literals;
@@ -55,6 +56,11 @@ struct Behaviour : ::testing::Test {
         std::stringstream s;
         s << f.rdbuf();
         return s.str();
+    }
+    static void setString(const std::filesystem::path& profile, const std::string& key, const std::string& value) {
+        std::string text = readFile(profile);
+        text = std::regex_replace(text, std::regex(key + " = \"[^\"]*\""), key + " = \"" + value + "\"");
+        std::ofstream(profile) << text;
     }
     static void setInt(const std::filesystem::path& profile, const std::string& key, int value) {
         std::string text = readFile(profile);
@@ -559,6 +565,49 @@ TEST_F(Behaviour, AFirstStartOnADenseScreenScalesTheFrameAndTheMenu) {
     }
     ASSERT_GT(heights[0], 0u) << "no menu seen";
     EXPECT_GE(heights[1] * 10, heights[0] * 17) << heights[0] << " then " << heights[1];
+}
+
+// A session manager that ends the session waits a moment, then kills: the end must come within a
+// second, settings saved, also while the mail check waits for a server that delays its answer
+// to a wrong password.
+TEST_F(Behaviour, ATerminationSignalEndsAtOnceDuringASlowMailCheck) {
+    std::atomic<bool> release{false};
+    std::atomic<bool> passwordSent{false};
+    Pop3TestServer server([&](Pop3TestServer::Link& link) {
+        link.send("+OK ready\r\n");
+        link.answer("+OK\r\n");
+        std::string line;
+        if (!link.readLine(line)) return;
+        passwordSent = true;
+        for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(10ms);
+        link.send("-ERR invalid password\r\n");
+    });
+    ASSERT_TRUE(server.bound());
+    auto dir = tempDir("slow-mail");
+    prepareUndockedProfile(dir);
+    if (HasFatalFailure()) return;
+    auto profile = dir / "tarvex-monitor.ini";
+    setInt(profile, "iMailEnabled", 1);
+    setString(profile, "cMailServ", "127.0.0.1");
+    setString(profile, "cMailPort", server.port());
+    x11test::Monitor mon(dir);
+    Window w = startAndFind(mon);
+    ASSERT_NE(w, 0u);
+    XMoveWindow(d, w, 321, 123);
+    XFlush(d);
+    ASSERT_TRUE(x11test::waitForGeometry(d, w, [](const x11test::Geometry& g) { return g.x == 321; }, 5s));
+    for (int i = 0; i < 200 && !passwordSent; ++i) x11test::pause(25ms);
+    ASSERT_TRUE(passwordSent) << "the mail check never reached the password";
+    x11test::pause(200ms);
+    auto start = std::chrono::steady_clock::now();
+    ::kill(mon.pid(), SIGTERM);
+    auto status = mon.wait(5s);
+    auto took = std::chrono::steady_clock::now() - start;
+    release = true;
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(took, 1s);
+    EXPECT_NE(readFile(profile).find("iStartX = int32 321\n"), std::string::npos);
 }
 
 TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {
