@@ -5,6 +5,7 @@
 #include "app/profile_settings.h"
 #include "app/settings.h"
 #include "pm/dos.h"
+#include "pm/gpi.h"
 #include "pm/win.h"
 #include "res/resources.h"
 #include "net/connectivity_monitor.h"
@@ -25,6 +26,28 @@ HWND hwndMailPane = 0;
 std::atomic<int16_t> monitorsRunning{1};
 
 namespace {
+
+// The display's font resolution, pels per inch.
+LONG displayFontResolution() {
+    LONG dpi = 96;
+    if (HDC dc = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, 0)) {
+        DevQueryCaps(dc, CAPS_VERTICAL_FONT_RES, 1, &dpi);
+        DevCloseDC(dc);
+    }
+    return dpi > 0 ? dpi : 96;
+}
+
+// A first start on a screen denser or coarser than 96 dpi: the pane text follows the display's
+// resolution, so the default size does too (a size from the profile is the user's and stays).
+void scaleDefaultSize(LONG desktopTop) {
+    LONG dpi = displayFontResolution();
+    if (dpi == 96) return;
+    if (!settingWasStored("iSizeX")) Settings.iSizeX = Settings.iSizeX * dpi / 96;
+    if (!settingWasStored("iSizeY")) {
+        Settings.iSizeY = Settings.iSizeY * dpi / 96;
+        if (!settingWasStored("iStartY")) Settings.iStartY = desktopTop - Settings.iSizeY;
+    }
+}
 
 void restoreLayout() {
     splitSetPercent(findWindow(MainFrame, ID_SPLIT_CPU_TRAFFIC), Settings.iSplit1);
@@ -89,6 +112,7 @@ int monitorMain() {
     if (MainFrame) {
         Settings.iStartY = desktop.y + desktop.cy - 26;
         loadSettings();
+        scaleDefaultSize(desktop.y + desktop.cy);
         Settings.iIPCurrent = chooseShownInterface(Settings.cIPInterface.str().c_str(),
                                                    settingWasStored("iIPCurrent"), Settings.iIPCurrent);
         selectPalette(Settings.iCurrPalette);

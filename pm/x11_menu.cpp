@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "pm/font.h"
 #include "pm/x11_identity.h"
 #include "pm/x11_internal.h"
 
@@ -40,6 +41,8 @@ void appendMenu(const std::vector<MenuEntry>& items, std::vector<Fl_Menu_Item>& 
         it.user_data_ = reinterpret_cast<void*>(static_cast<uintptr_t>(e.id));
         it.flags = (e.disabled ? FL_MENU_INACTIVE : 0) | (e.submenu.empty() ? 0 : FL_SUBMENU);
         it.labelcolor_ = FL_FOREGROUND_COLOR;
+        // The toolkit sizes menus in pixels; ours follow the display's resolution as the panes do.
+        it.labelsize_ = static_cast<Fl_Fontsize>(FL_NORMAL_SIZE * displayDpi() / 96);
         out.push_back(it);
         if (!e.submenu.empty()) {
             appendMenu(e.submenu, out, labels);

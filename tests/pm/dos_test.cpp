@@ -68,5 +68,4 @@ TEST(DosMutex, OwnedMutexIsNotClosedAndClosedHandlesAreRefused) {
     EXPECT_EQ(DosRequestMutexSem(mtx, SEM_INDEFINITE_WAIT), ERROR_INVALID_HANDLE);
     EXPECT_EQ(DosReleaseMutexSem(mtx), ERROR_INVALID_HANDLE);
     EXPECT_EQ(DosCloseMutexSem(mtx), ERROR_INVALID_HANDLE);
-
 }

@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/net/pop3_server.h"
 #include "tests/x11/x11_harness.h"
 
 using namespace std::chrono_literals;
@@ -55,6 +56,11 @@ struct Behaviour : ::testing::Test {
         std::stringstream s;
         s << f.rdbuf();
         return s.str();
+    }
+    static void setString(const std::filesystem::path& profile, const std::string& key, const std::string& value) {
+        std::string text = readFile(profile);
+        text = std::regex_replace(text, std::regex(key + " = \"[^\"]*\""), key + " = \"" + value + "\"");
+        std::ofstream(profile) << text;
     }
     static void setInt(const std::filesystem::path& profile, const std::string& key, int value) {
         std::string text = readFile(profile);
@@ -507,6 +513,101 @@ TEST_F(Behaviour, TheDragOutlineShowsOnAnyBackground) {
     EXPECT_TRUE(x11test::waitForGeometry(
         d, w, [&](const x11test::Geometry& a) { return a.x == g.x + 50 && a.y == g.y + 200; }, 3s));
     closeAndWait(mon, w);
+}
+
+// On a dense screen (Xft.dpi 192) the pane text doubles, so a first start opens the frame twice
+// as large, against the top, and the popup menu grows with it.
+TEST_F(Behaviour, AFirstStartOnADenseScreenScalesTheFrameAndTheMenu) {
+    x11test::PrivateDisplay x;
+    ASSERT_NE(x.display(), nullptr);
+    Display* xd = x.display();
+    auto menuHeight = [&](Window w) {
+        x11test::Geometry g = x11test::geometryOf(xd, w);
+        x11test::movePointer(xd, g.x + 10, g.y + 5);
+        x11test::pause(100ms);
+        x11test::button(xd, 3, true);
+        x11test::button(xd, 3, false);
+        x11test::pause(500ms);
+        unsigned height = 0;
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        XQueryTree(xd, DefaultRootWindow(xd), &root, &parent, &kids, &n);
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (kids[i] != w && XGetWindowAttributes(xd, kids[i], &a) && a.override_redirect &&
+                a.map_state == IsViewable && a.height > 20)
+                height = static_cast<unsigned>(a.height);
+        }
+        if (kids) XFree(kids);
+        x11test::key(xd, XK_Escape);
+        x11test::pause(200ms);
+        return height;
+    };
+    unsigned heights[2] = {};
+    for (int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        std::string db = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        XChangeProperty(xd, DefaultRootWindow(xd), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(db.data()), static_cast<int>(db.size()));
+        XFlush(xd);
+        x11test::Monitor mon(tempDir(dpi == 96 ? "dpi96" : "dpi192"));
+        ASSERT_TRUE(mon.start(x.name()));
+        Window w = x11test::waitForWindow(xd, "Tarvex Monitor", 10s);
+        ASSERT_NE(w, 0u);
+        x11test::Geometry g;
+        unsigned wantW = 318u * static_cast<unsigned>(dpi) / 96, wantH = 26u * static_cast<unsigned>(dpi) / 96;
+        EXPECT_TRUE(x11test::waitForGeometry(
+            xd, w, [&](const x11test::Geometry& a) { return a.w == wantW && a.h == wantH && a.y == 0; }, 3s, &g))
+            << g.x << "," << g.y << " " << g.w << "x" << g.h;
+        heights[dpi == 192] = menuHeight(w);
+        x11test::sendDelete(xd, w);
+        ASSERT_TRUE(mon.wait(10s).has_value());
+    }
+    ASSERT_GT(heights[0], 0u) << "no menu seen";
+    EXPECT_GE(heights[1] * 10, heights[0] * 17) << heights[0] << " then " << heights[1];
+}
+
+// A session manager that ends the session waits a moment, then kills: the end must come within a
+// second, settings saved, also while the mail check waits for a server that delays its answer
+// to a wrong password.
+TEST_F(Behaviour, ATerminationSignalEndsAtOnceDuringASlowMailCheck) {
+    std::atomic<bool> release{false};
+    std::atomic<bool> passwordSent{false};
+    Pop3TestServer server([&](Pop3TestServer::Link& link) {
+        link.send("+OK ready\r\n");
+        link.answer("+OK\r\n");
+        std::string line;
+        if (!link.readLine(line)) return;
+        passwordSent = true;
+        for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(10ms);
+        link.send("-ERR invalid password\r\n");
+    });
+    ASSERT_TRUE(server.bound());
+    auto dir = tempDir("slow-mail");
+    prepareUndockedProfile(dir);
+    if (HasFatalFailure()) return;
+    auto profile = dir / "tarvex-monitor.ini";
+    setInt(profile, "iMailEnabled", 1);
+    setString(profile, "cMailServ", "127.0.0.1");
+    setString(profile, "cMailPort", server.port());
+    x11test::Monitor mon(dir);
+    Window w = startAndFind(mon);
+    ASSERT_NE(w, 0u);
+    XMoveWindow(d, w, 321, 123);
+    XFlush(d);
+    ASSERT_TRUE(x11test::waitForGeometry(d, w, [](const x11test::Geometry& g) { return g.x == 321; }, 5s));
+    for (int i = 0; i < 200 && !passwordSent; ++i) x11test::pause(25ms);
+    ASSERT_TRUE(passwordSent) << "the mail check never reached the password";
+    x11test::pause(200ms);
+    auto start = std::chrono::steady_clock::now();
+    ::kill(mon.pid(), SIGTERM);
+    auto status = mon.wait(5s);
+    auto took = std::chrono::steady_clock::now() - start;
+    release = true;
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(took, 1s);
+    EXPECT_NE(readFile(profile).find("iStartX = int32 321\n"), std::string::npos);
 }
 
 TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {
