@@ -5,6 +5,10 @@
 #include "pm/driver.h"
 #include "samplers/interface_stats.h"
 
+#ifdef TARVEX_LEAK_CHECK_AT_EXIT
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main() {
     if (!pm::openX11Driver()) {
         // The window system cannot start: the same end as a failed initialisation, with one
@@ -19,5 +23,9 @@ int main() {
     // interface statistics socket is closed first, as its object's end would.
     interfaceStats.close();
     std::fflush(nullptr);
+#ifdef TARVEX_LEAK_CHECK_AT_EXIT
+    // _Exit skips the leak check the sanitizer makes at the end of a process: make it here.
+    __lsan_do_leak_check();
+#endif
     std::_Exit(rc);
 }
