@@ -8,6 +8,10 @@
 #include "res/program_icon.h"
 #include "samplers/interface_stats.h"
 
+#ifdef TARVEX_LEAK_CHECK_AT_EXIT
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char** argv) {
     CommandLine line = parseCommandLine(argc, argv);
     if (line.action != CommandAction::run)
@@ -26,5 +30,9 @@ int main(int argc, char** argv) {
     // interface statistics socket is closed first, as its object's end would.
     interfaceStats.close();
     std::fflush(nullptr);
+#ifdef TARVEX_LEAK_CHECK_AT_EXIT
+    // _Exit skips the leak check the sanitizer makes at the end of a process: make it here.
+    __lsan_do_leak_check();
+#endif
     std::_Exit(rc);
 }

@@ -237,11 +237,24 @@ HMQ WinCreateMsgQueue(HAB hab, LONG) {
     return reinterpret_cast<HMQ>(q);
 }
 
+// Queues whose threads let go of them. Windows may still name one (a post from another thread
+// races the end of the process), so their records stay for the life of the process: kept here,
+// in a list that is never torn down, as monitor threads may still run while the process ends.
+namespace {
+std::vector<Queue*>& retiredQueues() {
+    static auto* retired = new std::vector<Queue*>;
+    return *retired;
+}
+}  // namespace
+
 BOOL WinDestroyMsgQueue(HMQ hmq) {
     Queue* q = reinterpret_cast<Queue*>(hmq);
     if (!q || q != tlsQueue) return FALSE;
-    // Windows may still name the queue (a post from another thread races the end of the
-    // process), so the record itself stays; only this thread lets go of it.
+    {
+        std::lock_guard<std::mutex> g(tableLock);
+        retiredQueues().push_back(q);
+    }
+    // Only this thread lets go of the queue; its record stays (see retiredQueues).
     if (q->usesDriver) {
         driverQueue = nullptr;
         driverQueueTaken = false;
@@ -734,7 +747,13 @@ BOOL WinGetMsg(HAB, QMSG* qmsg, HWND, ULONG, ULONG) {
     if (!q || !qmsg) return FALSE;
     for (;;) {
         double wait = -1;
-        if (tryGetMsg(q, qmsg, &wait)) return qmsg->msg != WM_QUIT;
+        if (tryGetMsg(q, qmsg, &wait)) {
+            // A quit that overtook the host's events (a busy loop, a signal) must not lose what
+            // the host already reported: a move just before it is taken in before the program
+            // reads its geometry back.
+            if (qmsg->msg == WM_QUIT && q->usesDriver) driver().wait(0);
+            return qmsg->msg != WM_QUIT;
+        }
         waitOn(q, wait);
     }
 }
