@@ -1,15 +1,22 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/command_line.h"
+#include "app/profile_settings.h"
 #include "app/startup.h"
 #include "pm/driver.h"
+#include "res/program_icon.h"
 #include "samplers/interface_stats.h"
 
 #ifdef TARVEX_LEAK_CHECK_AT_EXIT
 #include <sanitizer/lsan_interface.h>
 #endif
 
-int main() {
+int main(int argc, char** argv) {
+    CommandLine line = parseCommandLine(argc, argv);
+    if (line.action != CommandAction::run)
+        return answerCommandLine(line, line.action == CommandAction::help ? profilePath() : std::string(), stdout, stderr);
+    registerProgramIdentity();
     if (!pm::openX11Driver()) {
         // The window system cannot start: the same end as a failed initialisation, with one
         // line for whoever started the program from a terminal.

@@ -173,6 +173,14 @@ void markDirty(Window* top, RECTL r) {
     top->dirty = true;
 }
 
+void inputDisplayLost() {
+    if (Queue* q = driverQueue.load()) {
+        QMSG m;
+        m.msg = WM_QUIT;
+        postTo(q, m);
+    }
+}
+
 void quitOnTerminationSignals() {
     // The signals are blocked here, before any other thread exists, so every thread inherits
     // the mask and only the waiting thread below ever takes them.
@@ -332,9 +340,25 @@ void updateHost(Window* w) {
         info.title = w->text;
         info.decorated = w->isFrame && (w->frameFlags & FCF_TITLEBAR);
         info.taskList = w->isFrame && (w->frameFlags & FCF_TASKLIST);
+        info.dialog = w->owner != 0;
         w->host = driver().createTopLevel(info);
     }
     if (!w->host) return;
+    if (w->isFrame && (w->frameFlags & FCF_SIZEBORDER)) {
+        // The window manager may size the frame as dragging its border does: within the
+        // frame's own tracking limits, which its procedure (perhaps a subclass) gives.
+        TRACKINFO ti{};
+        HWND self = w->hwnd;
+        BOOL ok = LONGFROMMR(WinSendMsg(self, WM_QUERYTRACKINFO, MPFROMLONG(static_cast<long>(TF_RIGHT | TF_BOTTOM)),
+                                        MPFROMP(&ti))) != 0;
+        w = window(self);
+        if (!w || !w->host) return;
+        if (ok) {
+            LONG maxCx = ti.ptlMaxTrackSize.x >= 32767 ? 0 : ti.ptlMaxTrackSize.x;
+            LONG maxCy = ti.ptlMaxTrackSize.y >= 32767 ? 0 : ti.ptlMaxTrackSize.y;
+            driver().setSizeLimits(w->host, ti.ptlMinTrackSize.x, ti.ptlMinTrackSize.y, maxCx, maxCy);
+        }
+    }
     if (w->cx > 0 && w->cy > 0) driver().placeTopLevel(w->host, w->x, w->y, w->cx, w->cy);
     if (wantShown != w->hostShown) {
         driver().showTopLevel(w->host, wantShown);
@@ -733,6 +757,34 @@ BOOL WinGetMsg(HAB, QMSG* qmsg, HWND, ULONG, ULONG) {
         waitOn(q, wait);
     }
 }
+
+namespace pm {
+double dispatchDuringHostModal(bool* quit) {
+    *quit = false;
+    Queue* q = tlsQueue;
+    if (!q) return -1;
+    // Bounded, so a flood of posts cannot keep the host's loop from its own events.
+    for (int n = 0; n < 256; ++n) {
+        if (quitPending()) {
+            *quit = true;
+            return 0;
+        }
+        QMSG m;
+        double wait = -1;
+        if (!tryGetMsg(q, &m, &wait)) return wait;
+        if (m.msg == WM_QUIT) {  // posted since the look above: it goes back for the loop
+            {
+                std::lock_guard<std::mutex> g(q->lock);
+                q->messages.push_front(m);
+            }
+            *quit = true;
+            return 0;
+        }
+        WinDispatchMsg(0, &m);
+    }
+    return 0;
+}
+}  // namespace pm
 
 BOOL WinPeekMsg(HAB, QMSG* qmsg, HWND, ULONG, ULONG, ULONG remove) {
     Queue* q = tlsQueue;
