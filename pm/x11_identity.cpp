@@ -66,10 +66,11 @@ void setUpX11Identity() {
         Fl_Window::default_xclass(className.c_str());
     }
     if (!id.icons.empty()) {
-        // The images point at the caller's pixels, which live as long as the program.
-        static std::vector<Fl_RGB_Image*> images;
-        for (const IconImage& icon : id.icons) images.push_back(new Fl_RGB_Image(icon.rgba, icon.size, icon.size, 4));
-        std::vector<const Fl_RGB_Image*> list(images.begin(), images.end());
+        // The images point at the caller's pixels, which live as long as the program; so do
+        // they, in a list that is never torn down (the toolkit may use them until the end).
+        static auto* images = new std::vector<Fl_RGB_Image*>;
+        for (const IconImage& icon : id.icons) images->push_back(new Fl_RGB_Image(icon.rgba, icon.size, icon.size, 4));
+        std::vector<const Fl_RGB_Image*> list(images->begin(), images->end());
         Fl_Window::default_icons(list.data(), static_cast<int>(list.size()));
     }
     // The handler needs the creation of every top-level window: keep what is selected on the

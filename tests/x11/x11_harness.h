@@ -228,7 +228,11 @@ public:
         if (d_) {
             // Our connection goes with the server; Xlib must not exit the test for it.
             XSetIOErrorHandler([](Display*) { return 0; });
-            d_ = nullptr;  // not closed: the server is gone, and closing would write to it
+            // Not closed: the server is gone, and closing would write to it. The connection
+            // is kept where the leak checker still finds it.
+            static auto* abandoned = new std::vector<Display*>;
+            abandoned->push_back(d_);
+            d_ = nullptr;
         }
         if (server_) server_->stop(sig);
         cleanUp();
