@@ -80,12 +80,14 @@ while [ $((SECONDS - start)) -le "$seconds" ]; do
 done
 kill -TERM "$mon"
 wait "$mon" || true
-awk 'NR == 1 { fds0 = $3; thr0 = $4 }
-     { if ($3 != fds0) fdsMoved = 1; if ($4 != thr0) thrMoved = 1 }
-     $1 >= 60 { n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2; last = $2; if (!first) first = $2 }
+echo "mail checks answered: $(cat "$work/port.checks" 2>/dev/null || echo 0)"
+awk '$1 >= 60 {
+       n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2; last = $2; if (n == 1) first = $2
+       if (n == 1 || $3 < fmin) fmin = $3; if (n == 1 || $3 > fmax) fmax = $3
+       if (n == 1 || $4 < tmin) tmin = $4; if (n == 1 || $4 > tmax) tmax = $4
+     }
      END {
        if (n < 2) { print "too few samples after the first minute for a slope"; exit }
        slope = (n * sxy - sx * sy) / (n * sxx - sx * sx) * 3600
-       printf "RSS after the first minute: %d kB, at the end %d kB; slope %.1f kB per hour (%d samples)\n", first, last, slope, n
-       printf "descriptors %s, threads %s over the run\n", fdsMoved ? "changed" : "constant", thrMoved ? "changed" : "constant"
+       printf "after the first minute (%d samples): RSS %d kB to %d kB, slope %.1f kB per hour; descriptors %d to %d; threads %d to %d\n", n, first, last, slope, fmin, fmax, tmin, tmax
      }' "$samples"

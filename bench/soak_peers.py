@@ -2,7 +2,8 @@
 """Peers for bench/soak.sh, all on the loopback interface, ending by themselves after SECONDS:
 a POP3 server that answers every check (its message count grows every third check), and a
 stream of traffic from one loopback socket to another at about RATE bytes per second.
-Usage: soak_peers.py SECONDS PORTFILE [RATE]   (the server's port is written to PORTFILE)"""
+Usage: soak_peers.py SECONDS PORTFILE [RATE]   (the server's port is written to PORTFILE, the
+number of checks answered so far to PORTFILE.checks)"""
 import socket
 import sys
 import threading
@@ -26,6 +27,8 @@ def serve_pop3(conn):
                 cmd = line.strip().upper()
                 if cmd.startswith(b"STAT"):
                     checks += 1
+                    with open(port_file + ".checks", "w") as f:
+                        f.write(str(checks))
                     conn.sendall(b"+OK %d %d\r\n" % (checks // 3, 1000 * (checks // 3)))
                 else:
                     conn.sendall(b"+OK\r\n")
@@ -75,4 +78,3 @@ def traffic():
 
 threading.Thread(target=traffic, daemon=True).start()
 pop3_server()
-print(f"soak peers: {checks} mail checks answered", file=sys.stderr)
