@@ -98,6 +98,9 @@ Driver fillDefaults(Driver d) {
             std::lock_guard<std::mutex> g(nullLock);
             nullBeeps.emplace_back(f, ms);
         };
+    // No display, no chooser: the user "cancels". Tests install a driver of their own to choose.
+    if (!d.chooseFile)
+        d.chooseFile = [](HostWindow, const char*, const char*, const char*, const char*, std::string&) { return 0; };
     return d;
 }
 

@@ -82,6 +82,14 @@ struct Driver {
 
     // ---- bell ----
     void (*beep)(ULONG frequencyHz, ULONG durationMs) = nullptr;
+
+    // ---- file chooser ----
+    // Runs the desktop's file chooser modally for the owner's top-level window (may be null),
+    // opening a file: the title, the folder to start in, the name proposed in it (may be empty)
+    // and a file-name pattern (empty: every file). Returns 1 with the chosen file's full path in
+    // chosen, 0 when the user cancelled, -1 when no chooser could be shown.
+    int (*chooseFile)(HostWindow owner, const char* title, const char* folder, const char* name,
+                      const char* pattern, std::string& chosen) = nullptr;
 };
 
 // The driver in use. Before any driver is chosen the null driver is active.

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "pm/driver.h"
+#include "pm/file_chooser_x11.h"
 #include "pm/font.h"
 #include "pm/win.h"
 
@@ -480,6 +481,7 @@ bool openX11Driver() {
     drv.restack = x11Restack;
     drv.desktopWindows = x11DesktopWindows;
     drv.popupMenu = x11PopupMenu;
+    drv.chooseFile = x11ChooseFile;
     ds.stacking = XInternAtom(fl_display, "_NET_CLIENT_LIST_STACKING", False);
     ds.clientList = XInternAtom(fl_display, "_NET_CLIENT_LIST", False);
     ds.netWmName = XInternAtom(fl_display, "_NET_WM_NAME", False);
