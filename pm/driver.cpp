@@ -100,7 +100,9 @@ Driver fillDefaults(Driver d) {
         };
     // No display, no chooser: the user "cancels". Tests install a driver of their own to choose.
     if (!d.chooseFile)
-        d.chooseFile = [](HostWindow, const char*, const char*, const char*, const char*, std::string&) { return 0; };
+        d.chooseFile = [](HostWindow, const char*, const char*, const char*, const char*, void (*)(), std::string&) {
+            return 0;
+        };
     return d;
 }
 

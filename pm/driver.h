@@ -86,10 +86,12 @@ struct Driver {
     // ---- file chooser ----
     // Runs the desktop's file chooser modally for the owner's top-level window (may be null),
     // opening a file: the title, the folder to start in, the name proposed in it (may be empty)
-    // and a file-name pattern (empty: every file). Returns 1 with the chosen file's full path in
-    // chosen, 0 when the user cancelled, -1 when no chooser could be shown.
+    // and a file-name pattern (empty: every file). While it is open, input to the program's own
+    // windows is refused and keepAlive is called every few tens of milliseconds, so that they
+    // go on painting and their timers go on ticking. Returns 1 with the chosen file's full path
+    // in chosen, 0 when the user cancelled, -1 when no chooser could be shown.
     int (*chooseFile)(HostWindow owner, const char* title, const char* folder, const char* name,
-                      const char* pattern, std::string& chosen) = nullptr;
+                      const char* pattern, void (*keepAlive)(), std::string& chosen) = nullptr;
 };
 
 // The driver in use. Before any driver is chosen the null driver is active.

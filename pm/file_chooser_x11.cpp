@@ -44,10 +44,20 @@ int refuseInputOutsideChooser(int event, Fl_Window* w) {
     return previousDispatch ? previousDispatch(event, w) : Fl::handle_(event, w);
 }
 
+constexpr double kKeepAlivePeriod = 0.04;
+void (*keepAliveCall)() = nullptr;
+
+// The chooser's loop runs the toolkit's events but not the program's message loop.
+void keepAliveTick(void*) {
+    if (!keepAliveCall) return;
+    keepAliveCall();
+    Fl::repeat_timeout(kKeepAlivePeriod, keepAliveTick);
+}
+
 }  // namespace
 
 int x11ChooseFile(pm::HostWindow, const char* title, const char* folder, const char* name, const char* pattern,
-                  std::string& chosen) {
+                  void (*keepAlive)(), std::string& chosen) {
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
     chooser.title(title ? title : "");
     if (folder && *folder) chooser.directory(folder);
@@ -56,7 +66,11 @@ int x11ChooseFile(pm::HostWindow, const char* title, const char* folder, const c
 
     previousDispatch = Fl::event_dispatch();
     Fl::event_dispatch(refuseInputOutsideChooser);
+    keepAliveCall = keepAlive;
+    if (keepAliveCall) Fl::add_timeout(kKeepAlivePeriod, keepAliveTick);
     const int rc = chooser.show();
+    Fl::remove_timeout(keepAliveTick);
+    keepAliveCall = nullptr;
     Fl::event_dispatch(previousDispatch);
     previousDispatch = nullptr;
 

@@ -6,4 +6,4 @@
 #include "pm/driver.h"
 
 int x11ChooseFile(pm::HostWindow owner, const char* title, const char* folder, const char* name, const char* pattern,
-                  std::string& chosen);
+                  void (*keepAlive)(), std::string& chosen);

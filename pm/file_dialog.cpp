@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pm/dialogs.h"
 #include "pm/driver.h"
+#include "pm/win.h"
 #include "pm/win_internal.h"
 
 using namespace pm;
@@ -70,6 +72,24 @@ ChooserStart startOf(const char* initial) {
     return s;
 }
 
+bool isInput(ULONG msg) { return (msg >= WM_MOUSEMOVE && msg <= WM_CHAR) || msg == WM_CONTEXTMENU; }
+// Messages that could end the dialog under the chooser: they wait until it has closed.
+bool waitsForChooser(ULONG msg) { return msg == WM_COMMAND || msg == WM_CLOSE || msg == WM_QUIT; }
+
+std::vector<QMSG> deferred;
+
+// While the chooser is open the program's windows keep painting, their timers keep ticking and
+// posted messages are handled; input is not theirs.
+void keepProgramAlive() {
+    QMSG m;
+    while (WinPeekMsg(0, &m, 0, 0, 0, PM_REMOVE)) {
+        if (waitsForChooser(m.msg))
+            deferred.push_back(m);
+        else if (!isInput(m.msg))
+            WinDispatchMsg(0, &m);
+    }
+}
+
 }  // namespace
 
 HWND WinFileDlg(HWND, HWND owner, FILEDLG* fild) {
@@ -78,10 +98,14 @@ HWND WinFileDlg(HWND, HWND owner, FILEDLG* fild) {
     const ChooserStart start = startOf(fild->szFullFile);
     Window* near = window(topLevelOf(owner));
     std::string chosen;
+    deferred.clear();
     const int rc = driver().chooseFile(near ? near->host : nullptr, fild->pszTitle ? fild->pszTitle : "",
-                                       start.folder.c_str(), start.name.c_str(), start.pattern.c_str(), chosen);
+                                       start.folder.c_str(), start.name.c_str(), start.pattern.c_str(),
+                                       keepProgramAlive, chosen);
     // The chooser took the pointer's presses and releases; the windows never saw the releases.
     releaseMouse();
+    for (const QMSG& m : deferred) WinPostMsg(m.hwnd, m.msg, m.mp1, m.mp2);
+    deferred.clear();
     if (rc < 0) {
         fild->lReturn = 0;
         return 0;
