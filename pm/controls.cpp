@@ -115,6 +115,57 @@ void notifyOwner(HWND hwnd, USHORT code, MPARAM mp2) {
 
 void childWindowPlaced(HWND hwnd) { placeTree(hwnd); }
 
+void inputEntryText(HWND hwnd, const char* text);
+void inputSpinText(HWND hwnd, const char* text);
+void inputSpinValue(HWND hwnd, LONG v);
+void inputListSelect(HWND hwnd, int index);
+void inputNotebookSelect(HWND hwnd, int index);
+
+// ---- what the user did in a widget ----
+
+void inputControlPressed(HWND hwnd) {
+    Control* c = control(hwnd);
+    if (!c) return;
+    switch (c->view.kind) {
+    case ControlKind::PushButton:
+    case ControlKind::CheckBox:
+    case ControlKind::ThreeState:
+    case ControlKind::Radio:
+    case ControlKind::UserButton: clickButton(hwnd); break;
+    default: break;
+    }
+    // The widget shows the state the core decided on (a radio button's group, a third state).
+    pushView(hwnd, CV_CHECK);
+}
+
+void inputControlText(HWND hwnd, const char* text) {
+    Control* c = control(hwnd);
+    if (!c) return;
+    if (c->view.kind == ControlKind::Entry) inputEntryText(hwnd, text);
+    if (c->view.kind == ControlKind::Spin) inputSpinText(hwnd, text);
+}
+
+void inputControlSelect(HWND hwnd, int index) {
+    Control* c = control(hwnd);
+    if (!c) return;
+    switch (c->view.kind) {
+    case ControlKind::List:
+    case ControlKind::Combo: inputListSelect(hwnd, index); break;
+    case ControlKind::Spin: inputSpinValue(hwnd, index); break;
+    case ControlKind::Notebook: inputNotebookSelect(hwnd, index); break;
+    default: break;
+    }
+}
+
+void inputControlValue(HWND hwnd, LONG value) {
+    Control* c = control(hwnd);
+    if (c && c->view.kind == ControlKind::Spin) inputSpinValue(hwnd, value);
+}
+
+void inputControlFocus(HWND hwnd) {
+    if (control(hwnd)) noteFocus(hwnd);
+}
+
 MRESULT staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     MRESULT r = 0;
     switch (msg) {

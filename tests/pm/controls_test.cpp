@@ -414,3 +414,54 @@ TEST_F(Controls, NotebookKeepsPagesInOrderAndShowsOnlyTheTopOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a toolkit widget reports goes through the same rules as the messages.
+TEST_F(Controls, WhatTheUserDoesInAWidgetFollowsTheControlsRules) {
+    static const DLGITEM items[] = {
+        {WC_BUTTON, "Graph", V | BS_AUTO3STATE, 1002, 0, 0, 60, 10, nullptr},
+        {WC_BUTTON, "A", V | WS_GROUP | BS_AUTORADIOBUTTON, 1008, 0, 10, 60, 10, nullptr},
+        {WC_BUTTON, "B", V | BS_AUTORADIOBUTTON, 1009, 0, 20, 60, 10, nullptr},
+        {WC_ENTRYFIELD, "", V | ES_DIGITSONLY, 1021, 0, 30, 20, 8, nullptr},
+        {WC_LISTBOX, nullptr, V, 1000, 70, 0, 60, 40, nullptr},
+        {WC_SPINBUTTON, nullptr, V | SPBS_NUMERICONLY, 1003, 0, 50, 30, 10, nullptr},
+        {WC_NOTEBOOK, nullptr, V, 1100, 0, 60, 150, 30, nullptr},
+    };
+    ASSERT_TRUE(load(items));
+    send(1000, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP("one"));
+    send(1000, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP("two"));
+    send(1003, SPBM_SETLIMITS, MPFROMLONG(999), MPFROMLONG(10));
+    HWND book = item(1100);
+    ULONG p1 = LONGFROMMR(WinSendMsg(book, BKM_INSERTPAGE, 0, MPFROM2SHORT(BKA_MAJOR, BKA_LAST)));
+    ULONG p2 = LONGFROMMR(WinSendMsg(book, BKM_INSERTPAGE, 0, MPFROM2SHORT(BKA_MAJOR, BKA_LAST)));
+    takeNotes();
+
+    pm::inputControlPressed(item(1002));
+    pm::inputControlPressed(item(1002));
+    EXPECT_EQ(WinQueryButtonCheckstate(dlg, 1002), 2);
+    WinCheckButton(dlg, 1008, 1);
+    pm::inputControlPressed(item(1009));
+    EXPECT_EQ(WinQueryButtonCheckstate(dlg, 1008), 0);
+    EXPECT_EQ(WinQueryButtonCheckstate(dlg, 1009), 1);
+    pm::inputControlText(item(1021), "11a0");
+    EXPECT_EQ(text(1021), "110");
+    pm::inputControlSelect(item(1000), 1);
+    EXPECT_EQ(static_cast<SHORT>(send(1000, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)))), 1);
+    pm::inputControlValue(item(1003), 5000);
+    EXPECT_EQ(text(1003), "999") << "a value past the limit is taken as the limit";
+    pm::inputControlSelect(book, 1);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(book, BKM_QUERYTOPPAGEID, 0, 0)), p2);
+    EXPECT_NE(p1, p2);
+    EXPECT_EQ(takeNotes(), (std::vector<Note>{{WM_CONTROL, 1002, BN_CLICKED},
+                                              {WM_CONTROL, 1002, BN_CLICKED},
+                                              {WM_CONTROL, 1009, BN_CLICKED},
+                                              {WM_CONTROL, 1021, EN_CHANGE},
+                                              {WM_CONTROL, 1000, LN_SELECT},
+                                              {WM_CONTROL, 1003, SPBN_CHANGE},
+                                              {WM_CONTROL, 1100, BKN_PAGESELECTED}}));
+    pm::inputControlFocus(item(1021));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), item(1021));
+}
+
+}  // namespace
