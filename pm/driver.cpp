@@ -93,6 +93,10 @@ Driver fillDefaults(Driver d) {
             return true;
         };
     if (!d.hostIdOf) d.hostIdOf = [](HostWindow w) { return reinterpret_cast<unsigned long>(w); };
+    if (!d.createControl) d.createControl = [](HostWindow, HostControl, const ControlView&) -> HostControl { return nullptr; };
+    if (!d.updateControl) d.updateControl = [](HostControl, const ControlView&, unsigned) {};
+    if (!d.destroyControl) d.destroyControl = [](HostControl) {};
+    if (!d.focusControl) d.focusControl = [](HostControl) {};
     if (!d.beep)
         d.beep = [](ULONG f, ULONG ms) {
             std::lock_guard<std::mutex> g(nullLock);
