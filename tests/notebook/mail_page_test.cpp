@@ -62,6 +62,9 @@ TEST_F(MailPage, FieldsShowAndStoreTheirSettings) {
     EXPECT_EQ(text(ml::User), "ann");
     EXPECT_EQ(text(ml::Port), "995");
     EXPECT_EQ(spinValue(ml::Interval), 120);
+    // The port takes digits only, whatever comes in.
+    type(ml::Port, "9x9 5");
+    EXPECT_EQ(text(ml::Port), "995");
 
     type(ml::Password, "new pass");
     type(ml::Reader, "/usr/bin/mutt");
