@@ -1,6 +1,7 @@
 // The control classes' shared part: registration, control records and their widgets.
 #include "pm/controls.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "pm/controls_internal.h"
@@ -97,6 +98,7 @@ bool controlCommon(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM, MRESULT* result) {
     case WM_SETWINDOWPARAMS:
         setWindowTextRaw(hwnd, static_cast<const char*>(PVOIDFROMMP(mp1)));
         pushView(hwnd, CV_TEXT);
+        fitControlToText(hwnd);
         *result = MRFROMLONG(TRUE);
         return true;
     case WM_DESTROY:
@@ -114,6 +116,58 @@ void notifyOwner(HWND hwnd, USHORT code, MPARAM mp2) {
 }
 
 void childWindowPlaced(HWND hwnd) { placeTree(hwnd); }
+
+LONG controlTextAllowance(ControlKind kind, LONG pixelSize, LONG height) {
+    switch (kind) {
+    // The check square is as big as the label's em, with 2 pels either side of it.
+    case ControlKind::CheckBox:
+    case ControlKind::ThreeState:
+    case ControlKind::Radio: return pixelSize + 6;
+    case ControlKind::PushButton: return 12;
+    // The title sits 8 pels in on the frame, with a gap of 2 either side.
+    case ControlKind::GroupBox: return 20;
+    case ControlKind::Text: return 6;
+    // The arrows take half the height and 2 pels; the text field has its border and margin.
+    case ControlKind::Spin: return std::max(height, pixelSize + 6) / 2 + 14;
+    default: return 0;
+    }
+}
+
+void fitControlToText(HWND hwnd) {
+    Window* w = window(hwnd);
+    Control* c = control(hwnd);
+    Window* p = w ? window(w->parent) : nullptr;
+    if (!w || !c || !p || w->parent == HWND_DESKTOP) return;
+    ControlKind kind = c->view.kind;
+    LONG textW = 0;
+    if (kind == ControlKind::Spin) {
+        for (const auto& t : c->view.items) textW = std::max(textW, dialogTextWidth(c->view.font, t));
+    } else if (kind == ControlKind::Text || kind == ControlKind::GroupBox || kind == ControlKind::CheckBox ||
+               kind == ControlKind::ThreeState || kind == ControlKind::Radio || kind == ControlKind::PushButton) {
+        textW = dialogTextWidth(c->view.font, w->text);
+    }
+    if (textW == 0) return;
+    DialogFont f = resolveDialogFont(c->view.font);
+    LONG need = textW + controlTextAllowance(kind, f.pixelSize, w->cy);
+    if (need <= w->cx) return;
+    LONG limit = p->cx - 2;
+    auto inside = [](const Window* a, const Window* b) {  // a within b
+        return a->x >= b->x && a->x + a->cx <= b->x + b->cx && a->y >= b->y && a->y + a->cy <= b->y + b->cy;
+    };
+    for (HWND sh : p->children) {
+        Window* s = window(sh);
+        if (!s || sh == hwnd || s->isDialog || !(s->style & WS_VISIBLE)) continue;
+        if (!(s->y < w->y + w->cy && s->y + s->cy > w->y)) continue;  // not beside it
+        if (kind == ControlKind::GroupBox && inside(s, w)) continue;
+        Control* sc = control(sh);
+        if (sc && sc->view.kind == ControlKind::GroupBox && inside(w, s))
+            limit = std::min(limit, s->x + s->cx - 3);  // the frame around it
+        else if (s->x > w->x)
+            limit = std::min(limit, s->x - 2);
+    }
+    LONG cx = std::max(w->cx, std::min(need, limit - w->x));
+    if (cx != w->cx) WinSetWindowPos(hwnd, 0, 0, 0, cx, w->cy, SWP_SIZE);
+}
 
 void inputEntryText(HWND hwnd, const char* text);
 void inputSpinText(HWND hwnd, const char* text);

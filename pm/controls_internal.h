@@ -86,17 +86,32 @@ struct DialogRec {
     bool dismissed = false;
     bool running = false;
     ULONG result = 0;
-    LONG charWidth = 0;   // the dialog font's average character width, pels
-    LONG charHeight = 0;  // and its height
     std::string font;
+    LONG letters52 = 0;   // the dialog font's 52 letters side by side, pels: 52 average characters
+    LONG lineHeight = 0;  // its line height, pels
+    std::vector<HWND> items;  // the controls of the template, in its order
 };
 DialogRec* dialogRecord(HWND hwnd);
 // The dialog window a window belongs to (itself for a dialog), 0 if none.
 HWND dialogOf(HWND hwnd);
 // The outermost dialog of a window (a page's notebook frame).
 HWND topDialogOf(HWND hwnd);
-// The dialog font's character box at the current display resolution.
-void dialogFontCell(const std::string& font, LONG* charWidth, LONG* charHeight);
+// A dialog font ("size.face") as fontconfig resolves it at the display's resolution.
+struct DialogFont {
+    std::string family;   // the family fontconfig chose
+    LONG pixelSize = 0;   // em size, pels
+    LONG ascender = 0, descender = 0;
+    LONG letters52 = 0;   // advance sum of A..Z and a..z
+    bool bold = false;
+};
+DialogFont resolveDialogFont(const std::string& nameSize);
+// The advance width of a text in a dialog font, pels; a "~" marking a mnemonic takes no room.
+LONG dialogTextWidth(const std::string& nameSize, const std::string& text);
+// Room a control's widget needs beside its text (check box squares, button bevels, arrows).
+LONG controlTextAllowance(ControlKind kind, LONG pixelSize, LONG height);
+// Widens a control whose text (or widest spin text) does not fit, into the free room to its
+// right: up to the next control beside it, the group box around it, or its parent's edge.
+void fitControlToText(HWND hwnd);
 // Registers the dialog window class.
 void registerDialogClass();
 // Sets the keyboard focus without asking anyone (the widget already has it).

@@ -34,9 +34,8 @@ void syncTabs(HWND hwnd, Control* c) {
 
 LONG tabHeight(const Control* c) {
     if (c->majorTabCy > 0) return c->majorTabCy;
-    LONG cw = 0, ch = 0;
-    dialogFontCell(c->view.font, &cw, &ch);
-    return ch + 10;
+    DialogFont f = resolveDialogFont(c->view.font);
+    return f.ascender + f.descender + 10;
 }
 
 void turnTo(HWND hwnd, ULONG id) {

@@ -150,6 +150,7 @@ MRESULT spinButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         c->view.selected = -1;
         pushView(hwnd, CV_ITEMS);
         setValue(hwnd, n ? 0 : -1, false);
+        fitControlToText(hwnd);
         return MRFROMLONG(TRUE);
     }
     case SPBM_SETCURRENTVALUE: {

@@ -60,25 +60,49 @@ HWND topDialogOf(HWND hwnd) {
     return found;
 }
 
-void dialogFontCell(const std::string& font, LONG* charWidth, LONG* charHeight) {
+DialogFont resolveDialogFont(const std::string& nameSize) {
+    DialogFont out;
+    std::string spec = nameSize.empty() ? kDefaultFontNameSize : nameSize;
     std::lock_guard<std::mutex> g(fontLock());
-    FontInstance* f = fontForNameSize(font);
+    FontInstance* f = fontForNameSize(spec);
     if (!f) f = defaultFont();
     if (!f) {
         // No font at all: the cell of an 8 point face at the display's resolution.
-        *charWidth = std::max<LONG>(1, 6 * displayDpi() / 96);
-        *charHeight = std::max<LONG>(1, 13 * displayDpi() / 96);
-        return;
+        out.pixelSize = std::max<LONG>(1, 11 * displayDpi() / 96);
+        out.letters52 = 52 * std::max<LONG>(1, 6 * displayDpi() / 96);
+        out.ascender = out.pixelSize;
+        out.descender = out.pixelSize / 4;
+        return out;
     }
-    // The average width of the letters, as dialog units are defined on it.
-    LONG sum = 0;
+    out.family = f->metrics.szFamilyname;
+    out.pixelSize = std::max<LONG>(1, f->metrics.lEmHeight);
+    out.ascender = f->ascender;
+    out.descender = f->descender;
+    out.bold = (f->metrics.fsSelection & FATTR_SEL_BOLD) != 0;
     for (char ch = 'A'; ch <= 'Z'; ++ch) {
         const Glyph* up = glyphFor(f, static_cast<unsigned char>(ch));
         const Glyph* low = glyphFor(f, static_cast<unsigned char>(ch - 'A' + 'a'));
-        sum += (up ? up->advance : 0) + (low ? low->advance : 0);
+        out.letters52 += (up ? up->advance : 0) + (low ? low->advance : 0);
     }
-    *charWidth = std::max<LONG>(1, (sum + 26) / 52);
-    *charHeight = std::max<LONG>(1, f->ascender + f->descender);
+    out.letters52 = std::max<LONG>(out.letters52, 52);
+    return out;
+}
+
+LONG dialogTextWidth(const std::string& nameSize, const std::string& text) {
+    std::string spec = nameSize.empty() ? kDefaultFontNameSize : nameSize;
+    std::lock_guard<std::mutex> g(fontLock());
+    FontInstance* f = fontForNameSize(spec);
+    if (!f) f = defaultFont();
+    if (!f) return static_cast<LONG>(text.size()) * 6;
+    LONG w = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        uint32_t cp = nextCodepoint(p, end);
+        if (cp == '~') continue;
+        if (const Glyph* gl = glyphFor(f, cp)) w += gl->advance;
+    }
+    return w;
 }
 
 void registerDialogClass() { WinRegisterClass(0, kDialogClass, WinDefDlgProc, 0, 8); }
@@ -106,9 +130,13 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG id, PVOID cr
     auto rec = std::make_unique<DialogRec>();
     rec->proc = proc;
     rec->font = t->font ? t->font : kDefaultFontNameSize;
-    dialogFontCell(rec->font, &rec->charWidth, &rec->charHeight);
-    const LONG cw = rec->charWidth, ch = rec->charHeight;
-    LONG cx = toPels(t->x + t->cx, cw, 4) - toPels(t->x, cw, 4);
+    DialogFont df = resolveDialogFont(rec->font);
+    rec->letters52 = df.letters52;
+    rec->lineHeight = df.ascender + df.descender;
+    // A horizontal unit is a quarter of the average letter, a vertical one an eighth of a line.
+    const LONG cw = rec->letters52, ch = rec->lineHeight;
+    constexpr LONG kX = 4 * 52;
+    LONG cx = toPels(t->x + t->cx, cw, kX) - toPels(t->x, cw, kX);
     LONG cy = toPels(t->y + t->cy, ch, 8) - toPels(t->y, ch, 8);
     LONG x, y;
     if (parent == HWND_DESKTOP) {
@@ -118,7 +146,7 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG id, PVOID cr
         x = (desk.cx - cx) / 2;
         y = (desk.cy - cy) / 2;
     } else {
-        x = toPels(t->x, cw, 4);
+        x = toPels(t->x, cw, kX);
         y = toPels(t->y, ch, 8);
     }
     HWND dlg = WinCreateWindow(parent, kDialogClass, t->title, t->style & ~WS_VISIBLE, 0, 0, 0, 0, owner, HWND_BOTTOM, id,
@@ -135,8 +163,8 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG id, PVOID cr
     if (parent != HWND_DESKTOP) attachControl(dlg, ControlKind::Page);
     for (size_t i = 0; i < t->count; ++i) {
         const DLGITEM& it = t->items[i];
-        LONG ix = toPels(it.x, cw, 4), iy = toPels(it.y, ch, 8);
-        LONG icx = toPels(it.x + it.cx, cw, 4) - ix, icy = toPels(it.y + it.cy, ch, 8) - iy;
+        LONG ix = toPels(it.x, cw, kX), iy = toPels(it.y, ch, 8);
+        LONG icx = toPels(it.x + it.cx, cw, kX) - ix, icy = toPels(it.y + it.cy, ch, 8) - iy;
         HWND c = WinCreateWindow(dlg, it.className, it.text, it.style & ~WS_VISIBLE, ix, iy, icx, icy, dlg, HWND_BOTTOM,
                                  it.id, nullptr, nullptr);
         if (!c) continue;
@@ -146,7 +174,10 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG id, PVOID cr
         }
         // Controls of a template are shown with their dialog, as the resource compiler makes them.
         WinShowWindow(c, TRUE);
+        if (DialogRec* r = dialogRecord(dlg)) r->items.push_back(c);
     }
+    if (DialogRec* r = dialogRecord(dlg))
+        for (HWND c : std::vector<HWND>(r->items)) fitControlToText(c);
     bool focusTaken = WinSendMsg(dlg, WM_INITDLG, 0, MPFROMP(createParams)) != 0;
     if (!window(dlg)) return 0;
     if (!focusTaken && parent == HWND_DESKTOP) WinSetFocus(HWND_DESKTOP, dlg);
@@ -252,17 +283,19 @@ BOOL WinMapDlgPoints(HWND dlg, POINTL* points, ULONG count, BOOL toPixels) {
     DialogRec* rec = dialogRecord(d);
     LONG cw, ch;
     if (rec) {
-        cw = rec->charWidth;
-        ch = rec->charHeight;
+        cw = rec->letters52;
+        ch = rec->lineHeight;
     } else {
-        dialogFontCell(kDefaultFontNameSize, &cw, &ch);
+        DialogFont df = resolveDialogFont(kDefaultFontNameSize);
+        cw = df.letters52;
+        ch = df.ascender + df.descender;
     }
     for (ULONG i = 0; i < count; ++i) {
         if (toPixels) {
-            points[i].x = toPels(points[i].x, cw, 4);
+            points[i].x = toPels(points[i].x, cw, 4 * 52);
             points[i].y = toPels(points[i].y, ch, 8);
         } else {
-            points[i].x = toPels(points[i].x, 4, cw);
+            points[i].x = toPels(points[i].x, 4 * 52, cw);
             points[i].y = toPels(points[i].y, 8, ch);
         }
     }
