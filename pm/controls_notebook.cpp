@@ -11,7 +11,7 @@ namespace pm {
 namespace {
 
 // Gap between the notebook's edge and its pages, pels.
-constexpr LONG kPageInset = 4;
+constexpr LONG kPageInset = 2;
 
 long indexOf(const Control* c, ULONG id) {
     for (size_t i = 0; i < c->pages.size(); ++i)
@@ -33,9 +33,10 @@ void syncTabs(HWND hwnd, Control* c) {
 }
 
 LONG tabHeight(const Control* c) {
+    // A line of the tab text and the toolkit's room around it.
     if (c->majorTabCy > 0) return c->majorTabCy;
     DialogFont f = resolveDialogFont(c->view.font);
-    return f.ascender + f.descender + 10;
+    return f.ascender + f.descender + 8;
 }
 
 void turnTo(HWND hwnd, ULONG id) {
@@ -47,6 +48,62 @@ void turnTo(HWND hwnd, ULONG id) {
     notifyOwner(hwnd, BKN_PAGESELECTED, MPFROMP(&n));
 }
 
+// The toolkit gives each tab its text and some room; the row has a border either side.
+constexpr LONG kTabPadding = 14, kTabRowBorder = 10;
+
+// Grows a notebook by dx across and dy upwards, and its dialog with it where the dialog has no
+// room for that: the dialog keeps its middle on the screen, and its other controls keep their
+// places relative to that middle and to its bottom edge.
+void growNotebook(HWND hwnd, LONG dx, LONG dy) {
+    Window* w = window(hwnd);
+    Window* p = w ? window(w->parent) : nullptr;
+    if (!w || !p || (dx <= 0 && dy <= 0)) return;
+    dx = std::max<LONG>(dx, 0);
+    dy = std::max<LONG>(dy, 0);
+    LONG rightMargin = std::max<LONG>(p->cx - (w->x + w->cx), 0), topMargin = std::max<LONG>(p->cy - (w->y + w->cy), 0);
+    WinSetWindowPos(hwnd, 0, 0, 0, w->cx + dx, w->cy + dy, SWP_SIZE);
+    if (!(w = window(hwnd)) || !dialogRecord(p->hwnd)) return;
+    LONG wider = std::max<LONG>(w->x + w->cx + rightMargin - p->cx, 0);
+    LONG taller = std::max<LONG>(w->y + w->cy + topMargin - p->cy, 0);
+    if (!wider && !taller) return;
+    LONG shift = wider / 2;
+    std::vector<HWND> others;
+    for (HWND k : p->children)
+        if (Window* kw = window(k); kw && k != hwnd && !kw->isDialog) others.push_back(k);
+    bool top = p->parent == HWND_DESKTOP;
+    WinSetWindowPos(p->hwnd, 0, p->x - (top ? shift : 0), p->y - (top ? taller / 2 : 0), p->cx + wider, p->cy + taller,
+                    SWP_MOVE | SWP_SIZE);
+    if (shift)
+        for (HWND k : others)
+            if (Window* kw = window(k)) WinSetWindowPos(k, 0, kw->x + shift, kw->y, 0, 0, SWP_MOVE);
+}
+
+// The page area of a notebook, in its parent's coordinates.
+RECTL pageArea(const Window* w, LONG tabHeight) {
+    return RECTL{w->x + kPageInset, w->y + kPageInset, w->x + std::max<LONG>(w->cx - kPageInset, kPageInset),
+                 w->y + std::max<LONG>(w->cy - tabHeight - kPageInset, kPageInset)};
+}
+
+// A notebook whose tab texts do not all fit side by side grows until they do.
+void fitTabs(HWND hwnd) {
+    Window* w = window(hwnd);
+    Control* c = control(hwnd);
+    if (!w || !c || c->pages.empty()) return;
+    LONG need = kTabRowBorder;
+    for (const auto& page : c->pages) need += dialogTextWidth(c->view.font, page.tab) + kTabPadding;
+    growNotebook(hwnd, need - w->cx, 0);
+}
+
+// A notebook grows to hold a page window bigger than its page area.
+void fitPage(HWND hwnd, HWND page) {
+    Window* w = window(hwnd);
+    Window* pw = window(page);
+    Control* c = control(hwnd);
+    if (!w || !pw || !c) return;
+    RECTL a = pageArea(w, tabHeight(c));
+    growNotebook(hwnd, pw->cx - (a.xRight - a.xLeft), pw->cy - (a.yTop - a.yBottom));
+}
+
 }  // namespace
 
 void layoutNotebook(HWND hwnd) {
@@ -56,14 +113,14 @@ void layoutNotebook(HWND hwnd) {
     LONG th = tabHeight(c);
     c->view.tabHeight = th;
     syncTabs(hwnd, c);
-    LONG x = w->x + kPageInset, y = w->y + kPageInset;
-    LONG cx = std::max<LONG>(w->cx - 2 * kPageInset, 0), cy = std::max<LONG>(w->cy - th - 2 * kPageInset, 0);
+    // A page keeps the size its template gives it, in the middle across and at the top of
+    // the page area, right under the tabs; one bigger than the area is cut to it.
+    RECTL a = pageArea(w, th);
     for (const auto& p : c->pages) {
-        if (!window(p.window)) continue;
-        if (p.style & BKA_AUTOPAGESIZE)
-            WinSetWindowPos(p.window, 0, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
-        else
-            WinSetWindowPos(p.window, 0, x, y, 0, 0, SWP_MOVE);
+        Window* pw = window(p.window);
+        if (!pw) continue;
+        LONG cx = std::min(pw->cx, a.xRight - a.xLeft), cy = std::min(pw->cy, a.yTop - a.yBottom);
+        WinSetWindowPos(p.window, 0, a.xLeft + (a.xRight - a.xLeft - cx) / 2, a.yTop - cy, cx, cy, SWP_MOVE | SWP_SIZE);
     }
     for (const auto& p : c->pages)
         if (window(p.window)) WinShowWindow(p.window, p.id == c->topPage && (w->style & WS_VISIBLE));
@@ -120,6 +177,7 @@ MRESULT notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         HWND page = HWNDFROMMP(mp2);
         if (i < 0 || (page && !window(page))) return MRFROMLONG(FALSE);
         c->pages[static_cast<size_t>(i)].window = page;
+        fitPage(hwnd, page);
         layoutNotebook(hwnd);
         return MRFROMLONG(TRUE);
     }
@@ -135,6 +193,7 @@ MRESULT notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
         c->pages[static_cast<size_t>(i)].tab = text ? text : "";
         syncTabs(hwnd, c);
+        fitTabs(hwnd);
         return MRFROMLONG(TRUE);
     }
     case BKM_QUERYTABTEXT: {

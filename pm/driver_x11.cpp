@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "pm/driver.h"
+#include "pm/driver_x11_dialogs.h"
 #include "pm/file_chooser_x11.h"
 #include "pm/font.h"
 #include "pm/win.h"
@@ -524,6 +525,7 @@ bool openX11Driver() {
             req);
         if (queued < 0) delete req;  // the toolkit's queue is full: this beep is dropped
     };
+    addX11Dialogs(drv);
     installDriver(drv);
     return true;
 }
