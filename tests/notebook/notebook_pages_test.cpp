@@ -20,6 +20,7 @@
 #include "pm/menus.h"
 #include "pm/null_driver.h"
 #include "pm/prf.h"
+#include "pm/surface.h"
 #include "pm/sysroot.h"
 #include "pm/win.h"
 #include "res/resources.h"
@@ -158,6 +159,31 @@ TEST_F(NotebookPages, EveryPageEditsTheRunningMonitorAndTheEditsSurviveARestart)
     EXPECT_EQ(Settings.cMailPort.str(), "995");
     EXPECT_EQ(Settings.iConnBeep, 1);
     EXPECT_STREQ(Settings.SiteList, "a.example\nb.example\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NotebookPages, TheColourSampleShowsInTheOpenNotebook) {
+    ULONG seen = 0x123456;
+    pm::nullScript([&] {
+        HWND page = pages()[0];
+        WinSendDlgItemMsg(page, general_page::ColorList, LM_SELECTITEM, MPFROMSHORT(4), MPFROMLONG(TRUE));  // Graph 2
+        pm::processPending();
+        HWND sample = WinWindowFromID(page, general_page::Sample);
+        HWND top = WinQueryWindow(HWND_DESKTOP, QW_TOP);
+        SWP swp;
+        WinQueryWindowPos(sample, &swp);
+        POINTL mid{swp.cx / 2, swp.cy / 2};
+        WinMapWindowPoints(sample, top, &mid, 1);
+        const pm::Surface* s = pm::topLevelSurface(top);
+        ASSERT_NE(s, nullptr);
+        seen = s->at(mid.x, mid.y) & 0xFFFFFF;
+    });
+    pm::nullScript([] { pressFrame(1025); });
+    WinSendMsg(client, WM_COMMAND, MPFROMSHORT(311), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    EXPECT_EQ(seen, 0xFF00FFu);
 }
 
 }  // namespace
