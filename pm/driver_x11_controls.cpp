@@ -2,6 +2,8 @@
 // control is the toolkit's own widget in it: buttons, check and round buttons, boxes, inputs, a
 // hold browser, a choice, spinners and tabs. The core keeps the controls' state and hands it
 // over whole (ControlView); what the user does comes back through the input calls.
+// Fl_X::ewmh_supported is one of the toolkit's internals (see addX11Dialogs).
+#define FL_INTERNALS
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -25,6 +27,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -221,6 +224,29 @@ public:
         });
     }
 
+    int handle(int e) override {
+        int r = Fl_Double_Window::handle(e);
+        if (r || e != FL_KEYBOARD) return r;
+        // Toolkit quirk: a key no widget took is tried as a shortcut on the window under the
+        // pointer first, and the monitor's window takes every key. The dialog's own widgets
+        // (the return button, "&" mnemonics) get it here, and Esc closes the dialog.
+        if (Fl_Double_Window::handle(FL_SHORTCUT)) return 1;
+        // As the toolkit does, a letter is tried once more in the other case ("&Cancel", Alt+c).
+        if (Fl::event_length() == 1 && std::isalpha(static_cast<unsigned char>(Fl::event_text()[0]))) {
+            auto* t = const_cast<char*>(Fl::event_text());
+            char was = t[0];
+            t[0] = static_cast<char>(std::isupper(static_cast<unsigned char>(was)) ? std::tolower(was) : std::toupper(was));
+            int taken = Fl_Double_Window::handle(FL_SHORTCUT);
+            t[0] = was;
+            if (taken) return 1;
+        }
+        if (Fl::event_key() == FL_Escape) {
+            inputKey(hwnd_, VK_ESC, 0x1B, false);
+            return 1;
+        }
+        return 0;
+    }
+
     void place(LONG x, LONG y, LONG cx, LONG cy) {
         int ty = static_cast<int>(screenHeight() - (y + cy));
         if (x != this->x() || ty != this->y() || cx != w() || cy != h()) resize(x, ty, cx, cy);
@@ -246,6 +272,10 @@ public:
         XSetInputFocus(fl_display, me, RevertToParent, CurrentTime);
         XSync(fl_display, False);
         XSetErrorHandler(old);
+        // The control the dialog gave the focus to before it was shown gets it now, not the
+        // one the toolkit would pick.
+        if (pendingFocus_ && pendingFocus_->visible_r()) pendingFocus_->take_focus();
+        pendingFocus_ = nullptr;
     }
 
     void showSurface(const Surface& s, const RECTL& dirty) {
@@ -261,6 +291,7 @@ public:
     HostWindow owner_;
     const Surface* surface_ = nullptr;
     std::vector<UserBox*> userBoxes_;
+    Fl_Widget* pendingFocus_ = nullptr;
 };
 
 void UserBox::draw() {
@@ -590,6 +621,8 @@ void x11DestroyControl(HostControl h) {
         auto* g = static_cast<Fl_Group*>(c->w);
         while (g->children()) g->remove(g->child(0));
     }
+    if (c->top->pendingFocus_ && (c->top->pendingFocus_ == c->w || c->top->pendingFocus_->parent() == c->w))
+        c->top->pendingFocus_ = nullptr;
     auto& boxes = c->top->userBoxes_;
     boxes.erase(std::remove(boxes.begin(), boxes.end(), c->w), boxes.end());
     if (Fl_Group* p = c->w->parent()) p->remove(c->w);
@@ -599,19 +632,33 @@ void x11DestroyControl(HostControl h) {
 
 void x11FocusControl(HostControl h) {
     auto* c = static_cast<Ctl*>(h);
-    if (!c || !c->w->visible_r()) return;
+    if (!c) return;
+    Fl_Widget* target = c->w;
     if (auto* t = dynamic_cast<TextSpin*>(c->w))
-        Fl::focus(&t->out_);
+        target = &t->out_;
     else if (c->kind == ControlKind::Spin)
-        Fl::focus(static_cast<Fl_Group*>(c->w)->child(0));
-    else
-        c->w->take_focus();
+        target = static_cast<Fl_Group*>(c->w)->child(0);
+    if (!c->top->shown()) {
+        c->top->pendingFocus_ = target;
+        return;
+    }
+    if (target->visible_r()) target->take_focus();
 }
 
 }  // namespace
 
 void addX11Dialogs(Driver& d) {
     base = d;
+    // Toolkit quirk: giving a widget the focus asks once whether the window manager follows
+    // the EWMH, reading the check window the root names without guarding against an error. A
+    // window manager that ended left a stale name there, and the default error handler ends
+    // the program. The answer is kept, so it is asked here, with errors ignored.
+    {
+        auto old = XSetErrorHandler(ignoreErrors);
+        Fl_X::ewmh_supported();
+        XSync(fl_display, False);
+        XSetErrorHandler(old);
+    }
     d.createTopLevel = [](const TopLevelInfo& info) -> HostWindow {
         if (!info.dialog) return base.createTopLevel(info);
         Fl_Group::current(nullptr);
