@@ -95,15 +95,33 @@ struct Ctl;
 
 // ---- widgets FLTK has in part --------------------------------------------------------------
 
+// Toolkit quirk: a group that is offered a shortcut none of its children takes turns Enter into
+// a move of the focus, so Enter with the pointer over a page, a spinner or the tabs would never
+// reach the default button. These groups offer Enter to their children only.
+template <class Group>
+class EnterPassing : public Group {
+public:
+    using Group::Group;
+    int handle(int e) override {
+        if (e == FL_SHORTCUT && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+            for (int i = 0; i < this->children(); ++i) {
+                Fl_Widget* o = this->child(i);
+                if (o->takesevents() && o->handle(FL_SHORTCUT)) return 1;
+            }
+            return 0;
+        }
+        return Group::handle(e);
+    }
+};
+
 // FLTK's check button has two states; the third is drawn on it: a dash in the empty square.
 class TriStateCheck : public Fl_Check_Button {
 public:
     TriStateCheck() : Fl_Check_Button(0, 0, 1, 1) {}
     int state = 0;
     void draw() override {
-        value(state == 1 ? 1 : 0);
         Fl_Check_Button::draw();
-        if (state != 2) return;
+        if (state != 2 || value()) return;
         // The square as the light button places it: the label size across, 2 pels in.
         int W = labelsize();
         int dx = Fl::box_dx(box()) + 2, dy = (h() - W) / 2;
@@ -138,9 +156,9 @@ public:
 
 // A spin button over an array of texts: FLTK's spinner takes numbers only, so its parts are
 // put together the same way around a read-only output.
-class TextSpin : public Fl_Group {
+class TextSpin : public EnterPassing<Fl_Group> {
 public:
-    TextSpin() : Fl_Group(0, 0, 1, 1), out_(0, 0, 1, 1), up_(0, 0, 1, 1, "@-42<"), down_(0, 0, 1, 1, "@-42>") {
+    TextSpin() : EnterPassing<Fl_Group>(0, 0, 1, 1), out_(0, 0, 1, 1), up_(0, 0, 1, 1, "@-42<"), down_(0, 0, 1, 1, "@-42>") {
         end();
         resizable(nullptr);
         up_.labelsize(8);
@@ -159,7 +177,7 @@ public:
             (Fl::event_key() == FL_Up ? up_ : down_).do_callback();
             return 1;
         }
-        return Fl_Group::handle(e);
+        return EnterPassing<Fl_Group>::handle(e);
     }
     Fl_Output out_;
     Fl_Repeat_Button up_, down_;
@@ -342,7 +360,7 @@ void pressed(Fl_Widget* w, void* d) {
 Fl_Widget* makeWidget(Ctl* c, const ControlView& v) {
     switch (v.kind) {
     case ControlKind::Page: {
-        auto* g = new Fl_Group(0, 0, 1, 1);
+        auto* g = new EnterPassing<Fl_Group>(0, 0, 1, 1);
         g->end();
         g->resizable(nullptr);
         g->box(FL_NO_BOX);
@@ -416,7 +434,7 @@ Fl_Widget* makeWidget(Ctl* c, const ControlView& v) {
             t->down_.callback([](Fl_Widget*, void* d) { auto* k = static_cast<Ctl*>(d); if (k->spinCount > 0) inputControlSelect(k->hwnd, (k->spinIndex + k->spinCount - 1) % k->spinCount); }, c);
             return t;
         }
-        auto* s = new Fl_Spinner(0, 0, 1, 1);
+        auto* s = new EnterPassing<Fl_Spinner>(0, 0, 1, 1);
         s->type(FL_INT_INPUT);
         s->step(1);
         // The spinner takes a typed number when the field is left or Enter is pressed, and
@@ -425,7 +443,7 @@ Fl_Widget* makeWidget(Ctl* c, const ControlView& v) {
         return s;
     }
     case ControlKind::Notebook: {
-        auto* t = new Fl_Tabs(0, 0, 1, 1);
+        auto* t = new EnterPassing<Fl_Tabs>(0, 0, 1, 1);
         t->end();
         t->resizable(nullptr);
         t->callback([](Fl_Widget* w, void* d) {
@@ -509,9 +527,10 @@ void update(Ctl* c, const ControlView& v, unsigned what) {
     case ControlKind::GroupBox:
         if (what & CV_TEXT) w->copy_label(toolkitLabel(v.text).c_str());
         if (what & CV_CHECK) {
-            if (auto* t = dynamic_cast<TriStateCheck*>(w))
+            if (auto* t = dynamic_cast<TriStateCheck*>(w)) {
                 t->state = v.check;
-            else if (auto* b = dynamic_cast<Fl_Button*>(w); b && c->kind != ControlKind::PushButton)
+                t->value(v.check == 1 ? 1 : 0);
+            } else if (auto* b = dynamic_cast<Fl_Button*>(w); b && c->kind != ControlKind::PushButton)
                 b->value(v.check ? 1 : 0);
         }
         break;
