@@ -93,6 +93,12 @@ ToolkitFont toolkitFont(const std::string& nameSize) {
 class DialogWin;
 struct Ctl;
 
+// The widget of every control, to tell the core which control the toolkit gave the focus to.
+std::map<const Fl_Widget*, HWND>& widgetControls() {
+    static std::map<const Fl_Widget*, HWND> m;
+    return m;
+}
+
 // ---- widgets FLTK has in part --------------------------------------------------------------
 
 // Toolkit quirk: a group that is offered a shortcut none of its children takes turns Enter into
@@ -244,6 +250,7 @@ public:
 
     int handle(int e) override {
         int r = Fl_Double_Window::handle(e);
+        noteToolkitFocus();
         if (r || e != FL_KEYBOARD) return r;
         // Toolkit quirk: a key no widget took is tried as a shortcut on the window under the
         // pointer first, and the monitor's window takes every key. The dialog's own widgets
@@ -263,6 +270,20 @@ public:
             return 1;
         }
         return 0;
+    }
+
+    // The toolkit moves the focus itself (Tab, clicks); the core learns where it went.
+    void noteToolkitFocus() {
+        Fl_Widget* f = Fl::focus();
+        if (f == lastFocus_) return;
+        lastFocus_ = f;
+        for (Fl_Widget* w = f; w && w != this; w = w->parent()) {
+            auto it = widgetControls().find(w);
+            if (it != widgetControls().end()) {
+                inputControlFocus(it->second);
+                return;
+            }
+        }
     }
 
     void place(LONG x, LONG y, LONG cx, LONG cy) {
@@ -310,6 +331,7 @@ public:
     const Surface* surface_ = nullptr;
     std::vector<UserBox*> userBoxes_;
     Fl_Widget* pendingFocus_ = nullptr;
+    const Fl_Widget* lastFocus_ = nullptr;
 };
 
 void UserBox::draw() {
@@ -628,6 +650,7 @@ HostControl x11CreateControl(HostWindow top, HostControl parent, const ControlVi
     c->w->user_data(c);
     Fl_Group* into = parent ? static_cast<Fl_Group*>(static_cast<Ctl*>(parent)->w) : c->top;
     into->add(c->w);
+    widgetControls()[c->w] = c->hwnd;
     update(c, v, CV_ALL);
     return c;
 }
@@ -642,6 +665,7 @@ void x11DestroyControl(HostControl h) {
     }
     if (c->top->pendingFocus_ && (c->top->pendingFocus_ == c->w || c->top->pendingFocus_->parent() == c->w))
         c->top->pendingFocus_ = nullptr;
+    widgetControls().erase(c->w);
     auto& boxes = c->top->userBoxes_;
     boxes.erase(std::remove(boxes.begin(), boxes.end(), c->w), boxes.end());
     if (Fl_Group* p = c->w->parent()) p->remove(c->w);

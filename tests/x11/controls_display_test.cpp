@@ -183,6 +183,7 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
     send(10, SPBM_QUERYVALUE, MPFROMP(&v), MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
     EXPECT_EQ(v, 6);
     EXPECT_EQ(text(11), "Tray List");
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), item(11)) << "the core knows where the toolkit put the focus";
     std::vector<Note> want = {
         {WM_CONTROL, 1, EN_CHANGE},  {WM_CONTROL, 1, EN_CHANGE},   {WM_CONTROL, 1, EN_CHANGE},
         {WM_CONTROL, 3, EN_CHANGE},  {WM_CONTROL, 3, EN_CHANGE},   // the "a" is refused
