@@ -2,6 +2,8 @@
 // control is the toolkit's own widget in it: buttons, check and round buttons, boxes, inputs, a
 // hold browser, a choice, spinners and tabs. The core keeps the controls' state and hands it
 // over whole (ControlView); what the user does comes back through the input calls.
+// Fl_X::ewmh_supported is one of the toolkit's internals (see addX11Dialogs).
+#define FL_INTERNALS
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -25,6 +27,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -90,7 +93,32 @@ ToolkitFont toolkitFont(const std::string& nameSize) {
 class DialogWin;
 struct Ctl;
 
+// The widget of every control, to tell the core which control the toolkit gave the focus to.
+std::map<const Fl_Widget*, HWND>& widgetControls() {
+    static std::map<const Fl_Widget*, HWND> m;
+    return m;
+}
+
 // ---- widgets FLTK has in part --------------------------------------------------------------
+
+// Toolkit quirk: a group that is offered a shortcut none of its children takes turns Enter into
+// a move of the focus, so Enter with the pointer over a page, a spinner or the tabs would never
+// reach the default button. These groups offer Enter to their children only.
+template <class Group>
+class EnterPassing : public Group {
+public:
+    using Group::Group;
+    int handle(int e) override {
+        if (e == FL_SHORTCUT && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+            for (int i = 0; i < this->children(); ++i) {
+                Fl_Widget* o = this->child(i);
+                if (o->takesevents() && o->handle(FL_SHORTCUT)) return 1;
+            }
+            return 0;
+        }
+        return Group::handle(e);
+    }
+};
 
 // FLTK's check button has two states; the third is drawn on it: a dash in the empty square.
 class TriStateCheck : public Fl_Check_Button {
@@ -98,9 +126,8 @@ public:
     TriStateCheck() : Fl_Check_Button(0, 0, 1, 1) {}
     int state = 0;
     void draw() override {
-        value(state == 1 ? 1 : 0);
         Fl_Check_Button::draw();
-        if (state != 2) return;
+        if (state != 2 || value()) return;
         // The square as the light button places it: the label size across, 2 pels in.
         int W = labelsize();
         int dx = Fl::box_dx(box()) + 2, dy = (h() - W) / 2;
@@ -135,9 +162,9 @@ public:
 
 // A spin button over an array of texts: FLTK's spinner takes numbers only, so its parts are
 // put together the same way around a read-only output.
-class TextSpin : public Fl_Group {
+class TextSpin : public EnterPassing<Fl_Group> {
 public:
-    TextSpin() : Fl_Group(0, 0, 1, 1), out_(0, 0, 1, 1), up_(0, 0, 1, 1, "@-42<"), down_(0, 0, 1, 1, "@-42>") {
+    TextSpin() : EnterPassing<Fl_Group>(0, 0, 1, 1), out_(0, 0, 1, 1), up_(0, 0, 1, 1, "@-42<"), down_(0, 0, 1, 1, "@-42>") {
         end();
         resizable(nullptr);
         up_.labelsize(8);
@@ -156,7 +183,7 @@ public:
             (Fl::event_key() == FL_Up ? up_ : down_).do_callback();
             return 1;
         }
-        return Fl_Group::handle(e);
+        return EnterPassing<Fl_Group>::handle(e);
     }
     Fl_Output out_;
     Fl_Repeat_Button up_, down_;
@@ -221,6 +248,44 @@ public:
         });
     }
 
+    int handle(int e) override {
+        int r = Fl_Double_Window::handle(e);
+        noteToolkitFocus();
+        if (r || e != FL_KEYBOARD) return r;
+        // Toolkit quirk: a key no widget took is tried as a shortcut on the window under the
+        // pointer first, and the monitor's window takes every key. The dialog's own widgets
+        // (the return button, "&" mnemonics) get it here, and Esc closes the dialog.
+        if (Fl_Double_Window::handle(FL_SHORTCUT)) return 1;
+        // As the toolkit does, a letter is tried once more in the other case ("&Cancel", Alt+c).
+        if (Fl::event_length() == 1 && std::isalpha(static_cast<unsigned char>(Fl::event_text()[0]))) {
+            auto* t = const_cast<char*>(Fl::event_text());
+            char was = t[0];
+            t[0] = static_cast<char>(std::isupper(static_cast<unsigned char>(was)) ? std::tolower(was) : std::toupper(was));
+            int taken = Fl_Double_Window::handle(FL_SHORTCUT);
+            t[0] = was;
+            if (taken) return 1;
+        }
+        if (Fl::event_key() == FL_Escape) {
+            inputKey(hwnd_, VK_ESC, 0x1B, false);
+            return 1;
+        }
+        return 0;
+    }
+
+    // The toolkit moves the focus itself (Tab, clicks); the core learns where it went.
+    void noteToolkitFocus() {
+        Fl_Widget* f = Fl::focus();
+        if (f == lastFocus_) return;
+        lastFocus_ = f;
+        for (Fl_Widget* w = f; w && w != this; w = w->parent()) {
+            auto it = widgetControls().find(w);
+            if (it != widgetControls().end()) {
+                inputControlFocus(it->second);
+                return;
+            }
+        }
+    }
+
     void place(LONG x, LONG y, LONG cx, LONG cy) {
         int ty = static_cast<int>(screenHeight() - (y + cy));
         if (x != this->x() || ty != this->y() || cx != w() || cy != h()) resize(x, ty, cx, cy);
@@ -246,6 +311,10 @@ public:
         XSetInputFocus(fl_display, me, RevertToParent, CurrentTime);
         XSync(fl_display, False);
         XSetErrorHandler(old);
+        // The control the dialog gave the focus to before it was shown gets it now, not the
+        // one the toolkit would pick.
+        if (pendingFocus_ && pendingFocus_->visible_r()) pendingFocus_->take_focus();
+        pendingFocus_ = nullptr;
     }
 
     void showSurface(const Surface& s, const RECTL& dirty) {
@@ -261,6 +330,8 @@ public:
     HostWindow owner_;
     const Surface* surface_ = nullptr;
     std::vector<UserBox*> userBoxes_;
+    Fl_Widget* pendingFocus_ = nullptr;
+    const Fl_Widget* lastFocus_ = nullptr;
 };
 
 void UserBox::draw() {
@@ -311,7 +382,7 @@ void pressed(Fl_Widget* w, void* d) {
 Fl_Widget* makeWidget(Ctl* c, const ControlView& v) {
     switch (v.kind) {
     case ControlKind::Page: {
-        auto* g = new Fl_Group(0, 0, 1, 1);
+        auto* g = new EnterPassing<Fl_Group>(0, 0, 1, 1);
         g->end();
         g->resizable(nullptr);
         g->box(FL_NO_BOX);
@@ -385,7 +456,7 @@ Fl_Widget* makeWidget(Ctl* c, const ControlView& v) {
             t->down_.callback([](Fl_Widget*, void* d) { auto* k = static_cast<Ctl*>(d); if (k->spinCount > 0) inputControlSelect(k->hwnd, (k->spinIndex + k->spinCount - 1) % k->spinCount); }, c);
             return t;
         }
-        auto* s = new Fl_Spinner(0, 0, 1, 1);
+        auto* s = new EnterPassing<Fl_Spinner>(0, 0, 1, 1);
         s->type(FL_INT_INPUT);
         s->step(1);
         // The spinner takes a typed number when the field is left or Enter is pressed, and
@@ -394,7 +465,7 @@ Fl_Widget* makeWidget(Ctl* c, const ControlView& v) {
         return s;
     }
     case ControlKind::Notebook: {
-        auto* t = new Fl_Tabs(0, 0, 1, 1);
+        auto* t = new EnterPassing<Fl_Tabs>(0, 0, 1, 1);
         t->end();
         t->resizable(nullptr);
         t->callback([](Fl_Widget* w, void* d) {
@@ -478,9 +549,10 @@ void update(Ctl* c, const ControlView& v, unsigned what) {
     case ControlKind::GroupBox:
         if (what & CV_TEXT) w->copy_label(toolkitLabel(v.text).c_str());
         if (what & CV_CHECK) {
-            if (auto* t = dynamic_cast<TriStateCheck*>(w))
+            if (auto* t = dynamic_cast<TriStateCheck*>(w)) {
                 t->state = v.check;
-            else if (auto* b = dynamic_cast<Fl_Button*>(w); b && c->kind != ControlKind::PushButton)
+                t->value(v.check == 1 ? 1 : 0);
+            } else if (auto* b = dynamic_cast<Fl_Button*>(w); b && c->kind != ControlKind::PushButton)
                 b->value(v.check ? 1 : 0);
         }
         break;
@@ -578,6 +650,7 @@ HostControl x11CreateControl(HostWindow top, HostControl parent, const ControlVi
     c->w->user_data(c);
     Fl_Group* into = parent ? static_cast<Fl_Group*>(static_cast<Ctl*>(parent)->w) : c->top;
     into->add(c->w);
+    widgetControls()[c->w] = c->hwnd;
     update(c, v, CV_ALL);
     return c;
 }
@@ -590,6 +663,9 @@ void x11DestroyControl(HostControl h) {
         auto* g = static_cast<Fl_Group*>(c->w);
         while (g->children()) g->remove(g->child(0));
     }
+    if (c->top->pendingFocus_ && (c->top->pendingFocus_ == c->w || c->top->pendingFocus_->parent() == c->w))
+        c->top->pendingFocus_ = nullptr;
+    widgetControls().erase(c->w);
     auto& boxes = c->top->userBoxes_;
     boxes.erase(std::remove(boxes.begin(), boxes.end(), c->w), boxes.end());
     if (Fl_Group* p = c->w->parent()) p->remove(c->w);
@@ -599,19 +675,33 @@ void x11DestroyControl(HostControl h) {
 
 void x11FocusControl(HostControl h) {
     auto* c = static_cast<Ctl*>(h);
-    if (!c || !c->w->visible_r()) return;
+    if (!c) return;
+    Fl_Widget* target = c->w;
     if (auto* t = dynamic_cast<TextSpin*>(c->w))
-        Fl::focus(&t->out_);
+        target = &t->out_;
     else if (c->kind == ControlKind::Spin)
-        Fl::focus(static_cast<Fl_Group*>(c->w)->child(0));
-    else
-        c->w->take_focus();
+        target = static_cast<Fl_Group*>(c->w)->child(0);
+    if (!c->top->shown()) {
+        c->top->pendingFocus_ = target;
+        return;
+    }
+    if (target->visible_r()) target->take_focus();
 }
 
 }  // namespace
 
 void addX11Dialogs(Driver& d) {
     base = d;
+    // Toolkit quirk: giving a widget the focus asks once whether the window manager follows
+    // the EWMH, reading the check window the root names without guarding against an error. A
+    // window manager that ended left a stale name there, and the default error handler ends
+    // the program. The answer is kept, so it is asked here, with errors ignored.
+    {
+        auto old = XSetErrorHandler(ignoreErrors);
+        Fl_X::ewmh_supported();
+        XSync(fl_display, False);
+        XSetErrorHandler(old);
+    }
     d.createTopLevel = [](const TopLevelInfo& info) -> HostWindow {
         if (!info.dialog) return base.createTopLevel(info);
         Fl_Group::current(nullptr);

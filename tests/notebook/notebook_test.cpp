@@ -332,3 +332,38 @@ TEST_F(Notebook, AboutPageShowsNameAndVersionCentred) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long tab titles that do not fit the template's notebook widen it and the dialog around it; the
+// dialog stays in the middle of the screen and its buttons in the middle of the dialog.
+TEST_F(Notebook, LongTabTitlesWidenTheNotebookAndKeepTheDialogCentred) {
+    struct Seen {
+        SWP dialog, book, ok;
+    } seen[2];
+    LONG minors[] = {30, 45};
+    for (int i = 0; i < 2; ++i) {
+        pm::overrideVersionMinor(minors[i]);
+        openWith(317, {[&, i] {
+                           HWND dlg = openDialog();
+                           WinQueryWindowPos(dlg, &seen[i].dialog);
+                           WinQueryWindowPos(book(), &seen[i].book);
+                           WinQueryWindowPos(WinWindowFromID(dlg, 1024), &seen[i].ok);
+                       },
+                       [] { press(1025); }});
+        const SWP& d = seen[i].dialog;
+        EXPECT_NEAR(d.x + d.cx / 2, 1280 / 2, 1) << minors[i];
+        EXPECT_NEAR(d.y + d.cy / 2, 800 / 2, 1) << minors[i];
+    }
+    LONG need = 0;
+    for (const char* t : {"General", "CPU Meter", "Memory Meter", "TCP/IP traffic", "Mail Checker", "Connectivity", "About"})
+        need += pm::dialogTextWidth("8.Helv", t) + 10;
+    EXPECT_LT(seen[0].book.cx, need) << "the short tabs fit the template's notebook";
+    EXPECT_GE(seen[1].book.cx, need) << "the long ones are given room";
+    EXPECT_EQ(seen[1].dialog.cx - seen[0].dialog.cx, seen[1].book.cx - seen[0].book.cx);
+    auto okFromMiddle = [](const Seen& s) { return s.ok.x + s.ok.cx / 2 - s.dialog.cx / 2; };
+    EXPECT_NEAR(okFromMiddle(seen[1]), okFromMiddle(seen[0]), 1);
+    EXPECT_EQ(seen[1].dialog.cy, seen[0].dialog.cy);
+}
+
+}  // namespace
