@@ -24,5 +24,11 @@ void openSettingsNotebook(HWND owner, ULONG firstPage);
 // pane is shown or hidden and the main window repaints. notebook is the notebook control.
 void applySettings(HWND notebook);
 
+// The frame procedure of the notebook dialog (257): Ok applies and dismisses, Cancel dismisses,
+// Apply applies; the window manager's close and Esc dismiss as cancelled.
+MRESULT notebookFrameProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+// True while the notebook is open; a second one is never opened beside it.
+bool settingsNotebookOpen();
+
 // The command every page stores its controls on.
 inline constexpr USHORT IDC_APPLY = 1026;

@@ -211,6 +211,18 @@ inline constexpr USHORT BKA_PAGEBUTTON = 0x0100;
 inline constexpr ULONG BKA_BACKGROUNDPAGECOLORINDEX = 0x0001;
 inline constexpr ULONG BKA_BACKGROUNDMAJORCOLORINDEX = 0x0003;
 
+// BKM_QUERYTABTEXT's record: the text is copied into the buffer (textLen bytes, NUL included).
+struct BOOKTEXT {
+    PSZ pString = nullptr;
+    ULONG textLen = 0;
+};
+// Handed with BKN_PAGESELECTED when another page comes to the top.
+struct PAGESELECTNOTIFY {
+    HWND hwndBook = 0;
+    ULONG ulPageIdCur = 0;
+    ULONG ulPageIdNew = 0;
+};
+
 inline constexpr USHORT BKN_PAGESELECTED = 130;
 inline constexpr USHORT BKN_PAGESELECTEDPENDING = 133;
 

@@ -13,6 +13,8 @@
 inline constexpr USHORT DID_OK = 1;
 inline constexpr USHORT DID_CANCEL = 2;
 inline constexpr USHORT DID_ERROR = 0xFFFF;
+// Source of a WM_COMMAND that is neither a push button nor a menu (Enter, Esc): mp2's low word.
+inline constexpr USHORT CMDSRC_OTHER = 0;
 
 // Dialog frame style: the dialog's own template flags (FCF_* of pm/win.h for its frame controls).
 inline constexpr ULONG FS_DLGBORDER = 0x00000004u;
@@ -46,7 +48,9 @@ const DLGTEMPLATE* findDialogTemplate(ULONG id);
 
 // Loads a dialog: creates the dialog window (a top-level window when parent is HWND_DESKTOP, a
 // child otherwise) and its controls, sends WM_INITDLG (mp2: createParams) to proc, and returns the
-// dialog hidden unless its template has WS_VISIBLE.
+// dialog hidden unless its template has WS_VISIBLE. A top-level dialog is centred on the screen;
+// the controls of a template are always created visible. When WM_INITDLG returns FALSE the
+// focus goes to the first control with WS_TABSTOP.
 HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, HMODULE module, ULONG id, PVOID createParams);
 // Shows the dialog and runs a modal message loop until WinDismissDlg; returns the result given to
 // it. The owner's windows keep painting, their timers keep ticking and posted messages are

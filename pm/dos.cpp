@@ -150,6 +150,12 @@ APIRET DosCloseMutexSem(HMTX hmtx) {
     return NO_ERROR;
 }
 
+namespace {
+std::atomic<LONG> versionMinorOverride{pm::kVersionMinorSystem};
+}  // namespace
+
+void pm::overrideVersionMinor(LONG value) { versionMinorOverride.store(value, std::memory_order_relaxed); }
+
 APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buf, ULONG cbBuf) {
     if (!buf || last < first) return ERROR_INVALID_PARAMETER;
     ULONG count = last - first + 1;
@@ -165,7 +171,12 @@ APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buf, ULONG cbBuf) {
             v = static_cast<ULONG>(ms & 0xFFFFFFFFu);
             break;
         }
-        case QSV_VERSION_MINOR: v = 45; break;
+        case QSV_VERSION_MINOR: {
+            LONG o = versionMinorOverride.load(std::memory_order_relaxed);
+            if (o == pm::kVersionMinorFails) return ERROR_INVALID_PARAMETER;
+            v = o >= 0 ? static_cast<ULONG>(o) : 45;
+            break;
+        }
         case QSV_NUMPROCESSORS: {
             long n = sysconf(_SC_NPROCESSORS_ONLN);
             if (n < 1) return ERROR_INVALID_PARAMETER;

@@ -39,6 +39,14 @@ APIRET DosCloseMutexSem(HMTX hmtx);
 // Fills (last - first + 1) 32-bit values starting at index first.
 APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buf, ULONG cbBuf);
 
+namespace pm {
+// The minor version number QSV_VERSION_MINOR answers (45), replaced for tests: a value to answer
+// instead, kVersionMinorFails to make the query fail, kVersionMinorSystem for the system's own.
+inline constexpr LONG kVersionMinorSystem = -1;
+inline constexpr LONG kVersionMinorFails = -2;
+void overrideVersionMinor(LONG value);
+}  // namespace pm
+
 // Sounds the bell at the given pitch for the given time; returns at once.
 APIRET DosBeep(ULONG frequencyHz, ULONG durationMs);
 

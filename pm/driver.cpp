@@ -94,10 +94,19 @@ Driver fillDefaults(Driver d) {
             return true;
         };
     if (!d.hostIdOf) d.hostIdOf = [](HostWindow w) { return reinterpret_cast<unsigned long>(w); };
+    if (!d.createControl) d.createControl = [](HostWindow, HostControl, const ControlView&) -> HostControl { return nullptr; };
+    if (!d.updateControl) d.updateControl = [](HostControl, const ControlView&, unsigned) {};
+    if (!d.destroyControl) d.destroyControl = [](HostControl) {};
+    if (!d.focusControl) d.focusControl = [](HostControl) {};
     if (!d.beep)
         d.beep = [](ULONG f, ULONG ms) {
             std::lock_guard<std::mutex> g(nullLock);
             nullBeeps.emplace_back(f, ms);
+        };
+    // No display, no chooser: the user "cancels". Tests install a driver of their own to choose.
+    if (!d.chooseFile)
+        d.chooseFile = [](HostWindow, const char*, const char*, const char*, const char*, void (*)(), std::string&) {
+            return 0;
         };
     return d;
 }

@@ -20,7 +20,9 @@ struct TopLevelInfo {
     bool decorated = false;   // has a title bar of its own
     bool taskList = false;    // a normal entry in the desktop's task list
     bool popup = false;       // menus and similar: no window manager involvement
-    bool dialog = false;      // a secondary window, owned by another window
+    bool dialog = false;      // a dialog: its controls are the toolkit's own widgets
+    bool owned = false;       // a secondary window, owned by another window
+    HostWindow owner = nullptr;  // the host window it belongs to (transient for it), if any
 };
 
 struct DesktopWindow {
@@ -29,6 +31,50 @@ struct DesktopWindow {
     bool visible = false;
     RECTL rect;               // desktop coordinates
 };
+
+// ---- controls of dialogs ----
+// In a dialog every control is a toolkit widget. The core keeps each control's state (text,
+// check state, items, value) and hands the whole view to the driver whenever part of it changes;
+// what the user does in a widget comes back through the input calls below.
+using HostControl = void*;
+
+enum class ControlKind {
+    Page,        // a dialog inside a dialog (a notebook page): a plain container
+    PushButton,  // also the default button
+    CheckBox,
+    ThreeState,
+    Radio,
+    UserButton,  // drawn by its owner into the dialog's surface
+    Text,
+    GroupBox,
+    Entry,
+    List,
+    Combo,       // drop-down list
+    Spin,        // numeric, or read-only over a text array
+    Notebook,
+};
+
+struct ControlView {
+    HWND hwnd = 0;
+    ControlKind kind = ControlKind::Text;
+    ULONG style = 0;          // WS_* and class styles
+    std::string text;         // label ("~" marks the mnemonic), entry text, spin text
+    std::string font;         // "size.face" of the control
+    RECTL rect;               // in the top-level window, origin bottom left
+    bool visible = false;
+    bool enabled = true;
+    int check = 0;            // buttons: 0 unchecked, 1 checked, 2 indeterminate
+    std::vector<std::string> items;  // lists and combo boxes; spin texts; notebook tab texts
+    int selected = -1;        // list selection; spin text index; notebook page shown
+    LONG value = 0, lower = 0, upper = 0;  // numeric spin buttons
+    size_t textLimit = 0;     // entry fields, in bytes
+    std::vector<HostControl> pages;  // notebook: the page containers, in page order
+    LONG tabHeight = 0;       // notebook: height of the tab row in pels
+};
+
+// What of a view changed.
+inline constexpr unsigned CV_PLACE = 0x01, CV_TEXT = 0x02, CV_CHECK = 0x04, CV_ITEMS = 0x08, CV_SELECT = 0x10,
+                          CV_ENABLE = 0x20, CV_SHOW = 0x40, CV_VALUE = 0x80, CV_ALL = 0xFF;
 
 struct MenuEntry {
     std::string text;  // "~" marks the mnemonic
@@ -83,8 +129,26 @@ struct Driver {
     // Pops a menu up at the desktop point and returns the chosen item's id, 0 when none.
     USHORT (*popupMenu)(HostWindow near, const std::vector<struct MenuEntry>& items, LONG x, LONG y) = nullptr;
 
+    // ---- controls ----
+    // Creates the widget of a control of the dialog top, inside the container parent (null: the
+    // dialog itself). Returns null when the driver shows no widgets (the null driver).
+    HostControl (*createControl)(HostWindow top, HostControl parent, const ControlView& v) = nullptr;
+    void (*updateControl)(HostControl c, const ControlView& v, unsigned what) = nullptr;
+    void (*destroyControl)(HostControl c) = nullptr;
+    void (*focusControl)(HostControl c) = nullptr;
+
     // ---- bell ----
     void (*beep)(ULONG frequencyHz, ULONG durationMs) = nullptr;
+
+    // ---- file chooser ----
+    // Runs the desktop's file chooser modally for the owner's top-level window (may be null),
+    // opening a file: the title, the folder to start in, the name proposed in it (may be empty)
+    // and a file-name pattern (empty: every file). While it is open, input to the program's own
+    // windows is refused and keepAlive is called every few tens of milliseconds, so that they
+    // go on painting and their timers go on ticking. Returns 1 with the chosen file's full path
+    // in chosen, 0 when the user cancelled, -1 when no chooser could be shown.
+    int (*chooseFile)(HostWindow owner, const char* title, const char* folder, const char* name,
+                      const char* pattern, void (*keepAlive)(), std::string& chosen) = nullptr;
 };
 
 // The driver in use. Before any driver is chosen the null driver is active.
@@ -109,6 +173,14 @@ void inputDrop(HWND topLevel, LONG desktopX, LONG desktopY, const char* text);
 void inputClose(HWND topLevel);
 // The host window was moved or resized by someone else (window manager); desktop coordinates.
 void inputMoved(HWND topLevel, LONG x, LONG y, LONG cx, LONG cy);
+// The user changed a control's widget: pressed a button; edited a text (entry fields and spin
+// buttons); picked an item (list, combo box, spin text index, notebook tab); spun a numeric
+// spin button to a value; moved the keyboard focus onto it.
+void inputControlPressed(HWND control);
+void inputControlText(HWND control, const char* text);
+void inputControlSelect(HWND control, int index);
+void inputControlValue(HWND control, LONG value);
+void inputControlFocus(HWND control);
 // The host window needs its surface shown again (expose).
 void inputExpose(HWND topLevel);
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "pm/driver_x11_dialogs.h"
+#include "pm/file_chooser_x11.h"
 #include "pm/font.h"
 #include "pm/x11_identity.h"
 #include "pm/x11_internal.h"
@@ -113,6 +115,8 @@ bool openX11Driver() {
     };
     drv.beep = beep;
     takeDisplayDpi();
+    drv.chooseFile = x11ChooseFile;
+    addX11Dialogs(drv);
     installDriver(drv);
     return true;
 }

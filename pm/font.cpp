@@ -92,12 +92,14 @@ FaceRequest mapFace(std::string_view face, USHORT selection) {
             }
         }
     }
-    // The system face names of the profile's world, and what stands for them here.
+    // The system face names of the profile's world, and what stands for them here. "Helv" is
+    // Helvetica: fontconfig gives a face with its metrics where one is installed (the dialog
+    // templates are laid out for them), else its sans face.
     static const struct {
         const char* face;
         const char* family;
     } kAliases[] = {
-        {"Helv", "sans-serif"},           {"System Proportional", "sans-serif"},
+        {"Helv", "Helvetica"},            {"System Proportional", "sans-serif"},
         {"WarpSans", "sans-serif"},       {"Workplace Sans", "sans-serif"},
         {"Tms Rmn", "serif"},             {"Courier", "monospace"},
         {"System Monospaced", "monospace"}, {"System VIO", "monospace"},

@@ -16,6 +16,9 @@ inline constexpr ULONG WM_SHOW = 0x0005;
 inline constexpr ULONG WM_MOVE = 0x0006;
 inline constexpr ULONG WM_SIZE = 0x0007;
 inline constexpr ULONG WM_ADJUSTWINDOWPOS = 0x0008;
+// Sent by WinSetWindowText with the new text in mp1; a window that returns TRUE has taken the
+// text itself (controls filter or limit it), otherwise the text is stored as given.
+inline constexpr ULONG WM_SETWINDOWPARAMS = 0x000B;
 inline constexpr ULONG WM_ACTIVATE = 0x000D;
 inline constexpr ULONG WM_SETFOCUS = 0x000F;
 inline constexpr ULONG WM_COMMAND = 0x0020;
@@ -137,7 +140,12 @@ inline constexpr LONG SPTR_SIZENS = 9;
 // ---- keyboard ----------------------------------------------------------------------------------
 inline constexpr USHORT KC_CHAR = 0x0001;
 inline constexpr USHORT KC_VIRTUALKEY = 0x0002;
+inline constexpr USHORT KC_SHIFT = 0x0008;
+inline constexpr USHORT KC_CTRL = 0x0010;
+inline constexpr USHORT KC_ALT = 0x0020;
 inline constexpr USHORT KC_KEYUP = 0x0040;
+inline constexpr USHORT VK_BACKSPACE = 0x05;
+inline constexpr USHORT VK_BACKTAB = 0x07;
 inline constexpr USHORT VK_ENTER = 0x1E;
 inline constexpr USHORT VK_NEWLINE = 0x08;
 inline constexpr USHORT VK_ESC = 0x0F;

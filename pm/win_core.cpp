@@ -340,7 +340,9 @@ void updateHost(Window* w) {
         info.title = w->text;
         info.decorated = w->isFrame && (w->frameFlags & FCF_TITLEBAR);
         info.taskList = w->isFrame && (w->frameFlags & FCF_TASKLIST);
-        info.dialog = w->owner != 0;
+        info.dialog = w->isDialog;
+        info.owned = w->owner != 0;
+        if (Window* o = window(topLevelOf(w->owner))) info.owner = o->host;
         w->host = driver().createTopLevel(info);
     }
     if (!w->host) return;
@@ -591,6 +593,8 @@ LONG WinQueryWindowTextLength(HWND hwnd) {
 BOOL WinSetWindowText(HWND hwnd, PCSZ text) {
     Window* w = window(hwnd);
     if (!w) return FALSE;
+    if (WinSendMsg(hwnd, WM_SETWINDOWPARAMS, MPFROMP(text ? text : ""), 0)) return TRUE;
+    if (!(w = window(hwnd))) return FALSE;
     w->text = text ? text : "";
     if (w->host) driver().setTitle(w->host, w->text.c_str());
     invalidateArea(w, RECTL{0, 0, w->cx, w->cy});
@@ -1058,6 +1062,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
         if ((fl & SWP_ZORDER) && w->host) restackTopLevel(w, behind ? behind : HWND_TOP);
     } else if (Window* p = window(w->parent)) {
         if (wasVisible && (changed || !nowVisible)) invalidateArea(p, RECTL{oldX, oldY, oldX + oldCx, oldY + oldCy});
+        if (changed || (fl & (SWP_SHOW | SWP_HIDE))) childWindowPlaced(hwnd);
+        if (!(w = window(hwnd))) return TRUE;
     }
     if (nowVisible && (changed || !wasVisible || (zChanged && w->parent != HWND_DESKTOP))) invalidateArea(w, RECTL{0, 0, w->cx, w->cy});
     // A frame given a size lays itself out again even when the size is the same, so that a

@@ -60,6 +60,9 @@ struct Window {
     bool dirty = false;
     RECTL dirtyRect;
 
+    // Dialog windows (pm/dialogs.cpp); a top-level one shows real toolkit controls.
+    bool isDialog = false;
+
     bool destroying = false;
 };
 
@@ -102,6 +105,9 @@ void postTo(Queue* q, const QMSG& m);
 MRESULT frameDefProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Registration of the predefined control classes.
 void registerControlClasses();
+// Called when a child window was moved, sized, shown or hidden, so that a toolkit control
+// standing for it follows (pm/controls.cpp).
+void childWindowPlaced(HWND hwnd);
 
 // Rectangle helpers.
 inline bool rectEmpty(const RECTL& r) { return r.xLeft >= r.xRight || r.yBottom >= r.yTop; }

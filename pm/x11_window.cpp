@@ -56,7 +56,7 @@ class HostWin : public Fl_Window {
 public:
     HostWin(const TopLevelInfo& info)
         : Fl_Window(0, 0, 1, 1), hwnd_(info.hwnd), title_(info.title), listed_(info.taskList), popup_(info.popup),
-          kind_(info.popup ? X11WindowKind::popupMenu : info.dialog ? X11WindowKind::dialog : X11WindowKind::normal) {
+          kind_(info.popup ? X11WindowKind::popupMenu : info.owned ? X11WindowKind::dialog : X11WindowKind::normal) {
         label(title_.c_str());
         if (!info.decorated) border(0);
         if (info.popup) set_override();

@@ -24,4 +24,8 @@ const MENUITEMDEF popupItems[] = {
 
 }  // namespace
 
-void registerResources() { registerMenuTemplate(IDM_POPUP, popupItems, sizeof popupItems / sizeof popupItems[0]); }
+void registerResources() {
+    registerMenuTemplate(IDM_POPUP, popupItems, sizeof popupItems / sizeof popupItems[0]);
+    registerNotebookDialogs();
+    registerPageDialogs();
+}

@@ -5,6 +5,7 @@
 
 #include "app/globals.h"
 #include "app/settings.h"
+#include "notebook/notebook.h"
 #include "pm/controls.h"
 #include "pm/menus.h"
 #include "pm/switch_list.h"
@@ -110,6 +111,16 @@ MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         switch (SHORT1FROMMP(mp1)) {
         case IDM_READMAIL: runProgramMessage(MPFROMP(&Settings.cMailProg), MPFROMP(&Settings.cMailProgParm)); break;
         case IDM_CLOSE: WinPostMsg(hwnd, WM_QUIT, 0, 0); break;
+        case IDM_GENERAL:
+        case IDM_CPU:
+        case IDM_MEMORY:
+        case IDM_TRAFFIC:
+        case IDM_MAIL:
+        case IDM_CONNECTIVITY:
+        case IDM_ABOUT:
+            // One notebook at a time: a command while it is open (queued before it) does nothing.
+            if (!settingsNotebookOpen()) openSettingsNotebook(MainFrame, SHORT1FROMMP(mp1) - IDM_GENERAL);
+            break;
         default: break;
         }
         return 0;

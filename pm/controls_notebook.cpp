@@ -1,0 +1,273 @@
+// The notebook: pages in order, each with a tab text and a page window that the notebook lays
+// out in its page area; only the top page is shown.
+#include <algorithm>
+#include <cstring>
+
+#include "pm/controls_internal.h"
+#include "pm/dialogs.h"
+
+namespace pm {
+
+namespace {
+
+// Gap between the notebook's edge and its pages, pels.
+constexpr LONG kPageInset = 2;
+
+long indexOf(const Control* c, ULONG id) {
+    for (size_t i = 0; i < c->pages.size(); ++i)
+        if (c->pages[i].id == id) return static_cast<long>(i);
+    return -1;
+}
+
+void syncTabs(HWND hwnd, Control* c) {
+    c->view.items.clear();
+    c->view.pages.clear();
+    c->view.selected = -1;
+    for (size_t i = 0; i < c->pages.size(); ++i) {
+        c->view.items.push_back(c->pages[i].tab);
+        Control* pc = control(c->pages[i].window);
+        c->view.pages.push_back(pc ? pc->host : nullptr);
+        if (c->pages[i].id == c->topPage) c->view.selected = static_cast<int>(i);
+    }
+    pushView(hwnd, CV_ITEMS | CV_SELECT);
+}
+
+LONG tabHeight(const Control* c) {
+    // A line of the tab text and the toolkit's room around it.
+    if (c->majorTabCy > 0) return c->majorTabCy;
+    DialogFont f = resolveDialogFont(c->view.font);
+    return f.ascender + f.descender + 8;
+}
+
+void turnTo(HWND hwnd, ULONG id) {
+    Control* c = control(hwnd);
+    if (!c || c->topPage == id) return;
+    PAGESELECTNOTIFY n{hwnd, c->topPage, id};
+    c->topPage = id;
+    layoutNotebook(hwnd);
+    notifyOwner(hwnd, BKN_PAGESELECTED, MPFROMP(&n));
+}
+
+// The toolkit gives each tab its text and some room; the row has a border either side.
+constexpr LONG kTabPadding = 14, kTabRowBorder = 10;
+
+// Grows a notebook by dx across and dy upwards, and its dialog with it where the dialog has no
+// room for that: the dialog keeps its middle on the screen, and its other controls keep their
+// places relative to that middle and to its bottom edge.
+void growNotebook(HWND hwnd, LONG dx, LONG dy) {
+    Window* w = window(hwnd);
+    Window* p = w ? window(w->parent) : nullptr;
+    if (!w || !p || (dx <= 0 && dy <= 0)) return;
+    dx = std::max<LONG>(dx, 0);
+    dy = std::max<LONG>(dy, 0);
+    LONG rightMargin = std::max<LONG>(p->cx - (w->x + w->cx), 0), topMargin = std::max<LONG>(p->cy - (w->y + w->cy), 0);
+    WinSetWindowPos(hwnd, 0, 0, 0, w->cx + dx, w->cy + dy, SWP_SIZE);
+    if (!(w = window(hwnd)) || !dialogRecord(p->hwnd)) return;
+    LONG wider = std::max<LONG>(w->x + w->cx + rightMargin - p->cx, 0);
+    LONG taller = std::max<LONG>(w->y + w->cy + topMargin - p->cy, 0);
+    if (!wider && !taller) return;
+    LONG shift = wider / 2;
+    std::vector<HWND> others;
+    for (HWND k : p->children)
+        if (Window* kw = window(k); kw && k != hwnd && !kw->isDialog) others.push_back(k);
+    bool top = p->parent == HWND_DESKTOP;
+    WinSetWindowPos(p->hwnd, 0, p->x - (top ? shift : 0), p->y - (top ? taller / 2 : 0), p->cx + wider, p->cy + taller,
+                    SWP_MOVE | SWP_SIZE);
+    if (shift)
+        for (HWND k : others)
+            if (Window* kw = window(k)) WinSetWindowPos(k, 0, kw->x + shift, kw->y, 0, 0, SWP_MOVE);
+}
+
+// The page area of a notebook, in its parent's coordinates.
+RECTL pageArea(const Window* w, LONG tabHeight) {
+    return RECTL{w->x + kPageInset, w->y + kPageInset, w->x + std::max<LONG>(w->cx - kPageInset, kPageInset),
+                 w->y + std::max<LONG>(w->cy - tabHeight - kPageInset, kPageInset)};
+}
+
+// A notebook whose tab texts do not all fit side by side grows until they do.
+void fitTabs(HWND hwnd) {
+    Window* w = window(hwnd);
+    Control* c = control(hwnd);
+    if (!w || !c || c->pages.empty()) return;
+    LONG need = kTabRowBorder;
+    for (const auto& page : c->pages) need += dialogTextWidth(c->view.font, page.tab) + kTabPadding;
+    growNotebook(hwnd, need - w->cx, 0);
+}
+
+// A notebook grows to hold a page window bigger than its page area.
+void fitPage(HWND hwnd, HWND page) {
+    Window* w = window(hwnd);
+    Window* pw = window(page);
+    Control* c = control(hwnd);
+    if (!w || !pw || !c) return;
+    RECTL a = pageArea(w, tabHeight(c));
+    growNotebook(hwnd, pw->cx - (a.xRight - a.xLeft), pw->cy - (a.yTop - a.yBottom));
+}
+
+}  // namespace
+
+void layoutNotebook(HWND hwnd) {
+    Window* w = window(hwnd);
+    Control* c = control(hwnd);
+    if (!w || !c) return;
+    LONG th = tabHeight(c);
+    c->view.tabHeight = th;
+    syncTabs(hwnd, c);
+    // A page keeps the size its template gives it, in the middle across and at the top of
+    // the page area, right under the tabs; one bigger than the area is cut to it.
+    RECTL a = pageArea(w, th);
+    for (const auto& p : c->pages) {
+        Window* pw = window(p.window);
+        if (!pw) continue;
+        LONG cx = std::min(pw->cx, a.xRight - a.xLeft), cy = std::min(pw->cy, a.yTop - a.yBottom);
+        WinSetWindowPos(p.window, 0, a.xLeft + (a.xRight - a.xLeft - cx) / 2, a.yTop - cy, cx, cy, SWP_MOVE | SWP_SIZE);
+    }
+    for (const auto& p : c->pages)
+        if (window(p.window)) WinShowWindow(p.window, p.id == c->topPage && (w->style & WS_VISIBLE));
+}
+
+MRESULT notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Window* w = window(hwnd);
+    if (!w) return 0;
+    MRESULT r = 0;
+    Control* c = control(hwnd);
+    switch (msg) {
+    case WM_CREATE: attachControl(hwnd, ControlKind::Notebook); return 0;
+    case WM_SIZE:
+    case WM_SHOW: layoutNotebook(hwnd); return 0;
+    case BKM_INSERTPAGE: {
+        if (!c) return 0;
+        ULONG rel = LONGFROMMP(mp1);
+        USHORT style = SHORT1FROMMP(mp2), order = SHORT2FROMMP(mp2);
+        long at;
+        if (order == BKA_LAST) {
+            at = static_cast<long>(c->pages.size());
+        } else if (order == BKA_FIRST) {
+            at = 0;
+        } else if (order == BKA_NEXT || order == BKA_PREV) {
+            long i = indexOf(c, rel);
+            if (i < 0) return 0;
+            at = order == BKA_NEXT ? i + 1 : i;
+        } else {
+            return 0;
+        }
+        NotebookPageRec page;
+        page.id = c->nextPageId++;
+        page.style = style;
+        c->pages.insert(c->pages.begin() + at, page);
+        if (!c->topPage) c->topPage = page.id;
+        syncTabs(hwnd, c);
+        return static_cast<MRESULT>(page.id);
+    }
+    case BKM_DELETEPAGE: {
+        if (!c) return MRFROMLONG(FALSE);
+        long i = indexOf(c, LONGFROMMP(mp1));
+        if (i < 0) return MRFROMLONG(FALSE);
+        HWND pageWindow = c->pages[static_cast<size_t>(i)].window;
+        c->pages.erase(c->pages.begin() + i);
+        if (window(pageWindow)) WinShowWindow(pageWindow, FALSE);
+        if (c->topPage == LONGFROMMP(mp1)) c->topPage = c->pages.empty() ? 0 : c->pages[std::min<size_t>(static_cast<size_t>(i), c->pages.size() - 1)].id;
+        layoutNotebook(hwnd);
+        return MRFROMLONG(TRUE);
+    }
+    case BKM_QUERYPAGECOUNT: return c ? MRFROMLONG(static_cast<long>(c->pages.size())) : 0;
+    case BKM_SETPAGEWINDOWHWND: {
+        if (!c) return MRFROMLONG(FALSE);
+        long i = indexOf(c, LONGFROMMP(mp1));
+        HWND page = HWNDFROMMP(mp2);
+        if (i < 0 || (page && !window(page))) return MRFROMLONG(FALSE);
+        c->pages[static_cast<size_t>(i)].window = page;
+        fitPage(hwnd, page);
+        layoutNotebook(hwnd);
+        return MRFROMLONG(TRUE);
+    }
+    case BKM_QUERYPAGEWINDOWHWND: {
+        if (!c) return 0;
+        long i = indexOf(c, LONGFROMMP(mp1));
+        return i < 0 ? 0 : static_cast<MRESULT>(c->pages[static_cast<size_t>(i)].window);
+    }
+    case BKM_SETTABTEXT: {
+        if (!c) return MRFROMLONG(FALSE);
+        long i = indexOf(c, LONGFROMMP(mp1));
+        if (i < 0) return MRFROMLONG(FALSE);
+        const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
+        c->pages[static_cast<size_t>(i)].tab = text ? text : "";
+        syncTabs(hwnd, c);
+        fitTabs(hwnd);
+        return MRFROMLONG(TRUE);
+    }
+    case BKM_QUERYTABTEXT: {
+        auto* bt = static_cast<BOOKTEXT*>(PVOIDFROMMP(mp2));
+        if (!c) return 0;
+        long i = indexOf(c, LONGFROMMP(mp1));
+        if (i < 0) return 0;
+        const std::string& t = c->pages[static_cast<size_t>(i)].tab;
+        if (!bt || !bt->pString || bt->textLen == 0) return MRFROMLONG(static_cast<long>(t.size()));
+        size_t n = std::min<size_t>(t.size(), bt->textLen - 1);
+        std::memcpy(bt->pString, t.data(), n);
+        bt->pString[n] = 0;
+        return MRFROMLONG(static_cast<long>(n));
+    }
+    case BKM_TURNTOPAGE: {
+        if (!c || indexOf(c, LONGFROMMP(mp1)) < 0) return MRFROMLONG(FALSE);
+        turnTo(hwnd, LONGFROMMP(mp1));
+        return MRFROMLONG(TRUE);
+    }
+    case BKM_QUERYTOPPAGEID: return c ? static_cast<MRESULT>(c->topPage) : 0;
+    case BKM_QUERYPAGEID: {
+        if (!c || c->pages.empty()) return 0;
+        USHORT how = SHORT1FROMMP(mp2);
+        long i = indexOf(c, LONGFROMMP(mp1));
+        long n = static_cast<long>(c->pages.size());
+        long to = -1;
+        switch (how) {
+        case BKA_FIRST: to = 0; break;
+        case BKA_LAST: to = n - 1; break;
+        case BKA_NEXT: to = i < 0 ? -1 : i + 1; break;
+        case BKA_PREV: to = i < 0 ? -1 : i - 1; break;
+        case BKA_TOP: to = indexOf(c, c->topPage); break;
+        default: break;
+        }
+        return to >= 0 && to < n ? static_cast<MRESULT>(c->pages[static_cast<size_t>(to)].id) : 0;
+    }
+    case BKM_SETDIMENSIONS: {
+        if (!c) return MRFROMLONG(FALSE);
+        if (SHORT1FROMMP(mp2) != BKA_MAJORTAB) return MRFROMLONG(FALSE);
+        c->majorTabCx = SHORT1FROMMP(mp1);
+        c->majorTabCy = SHORT2FROMMP(mp1);
+        layoutNotebook(hwnd);
+        return MRFROMLONG(TRUE);
+    }
+    case BKM_QUERYPAGEDATA:
+    case BKM_SETPAGEDATA: return 0;
+    case BKM_SETNOTEBOOKCOLORS:
+        if (!c) return MRFROMLONG(FALSE);
+        if (LONGFROMMP(mp2) == BKA_BACKGROUNDPAGECOLORINDEX) c->pageColor = static_cast<LONG>(LONGFROMMP(mp1));
+        return MRFROMLONG(TRUE);
+    default:
+        if (controlCommon(hwnd, msg, mp1, mp2, &r)) return r;
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+void inputNotebookSelect(HWND hwnd, int index) {
+    Control* c = control(hwnd);
+    if (!c || index < 0 || static_cast<size_t>(index) >= c->pages.size()) return;
+    turnTo(hwnd, c->pages[static_cast<size_t>(index)].id);
+}
+
+// Queried by tests and the dialog manager: the page window shown now.
+HWND notebookTopPageWindow(HWND hwnd) {
+    Control* c = control(hwnd);
+    if (!c) return 0;
+    long i = indexOf(c, c->topPage);
+    return i < 0 ? 0 : c->pages[static_cast<size_t>(i)].window;
+}
+
+// The notebook's own major tab size, as set with BKM_SETDIMENSIONS.
+SIZEL notebookMajorTabSize(HWND hwnd) {
+    Control* c = control(hwnd);
+    return c ? SIZEL{c->majorTabCx, c->majorTabCy} : SIZEL{};
+}
+
+}  // namespace pm

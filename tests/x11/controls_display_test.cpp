@@ -1,0 +1,198 @@
+// The controls as toolkit widgets on a real display: a dialog of this test process, driven by
+// pointer and keys from a second connection as a user would, and the notifications it sends.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "pm/driver.h"
+#include "pm/menus.h"
+#include "tests/pm/dialog_fixture.h"
+#include "tests/x11/x11_harness.h"
+
+using namespace std::chrono_literals;
+using dlgtest::Note;
+
+namespace {
+
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// What the selection (PRIMARY or CLIPBOARD) holds, asked of its owner as any program asks.
+std::string readSelection(Display* d, Atom selection) {
+    if (!XGetSelectionOwner(d, selection)) return "";
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    Atom prop = XInternAtom(d, "TARVEX_TEST_SELECTION", False);
+    XConvertSelection(d, selection, XA_STRING, prop, w, CurrentTime);
+    XFlush(d);
+    std::string out;
+    XEvent ev;
+    for (int i = 0; i < 100; ++i) {
+        if (XCheckTypedWindowEvent(d, w, SelectionNotify, &ev)) {
+            if (ev.xselection.property != None) {
+                Atom type;
+                int format;
+                unsigned long n = 0, after;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(d, w, prop, 0, 4096, True, AnyPropertyType, &type, &format, &n, &after, &data) == Success && data)
+                    out.assign(reinterpret_cast<char*>(data), n);
+                if (data) XFree(data);
+            }
+            break;
+        }
+        x11test::pause(20ms);
+    }
+    XDestroyWindow(d, w);
+    return out;
+}
+
+struct ControlsOnDisplay : dlgtest::DialogTest {
+    void SetUp() override {
+        const char* disp = std::getenv("DISPLAY");
+        if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
+        static bool opened = pm::openX11Driver();
+        ASSERT_TRUE(opened) << "cannot open display " << disp;
+        dlgtest::DialogTest::SetUp();
+    }
+};
+
+constexpr ULONG V = WS_VISIBLE | WS_TABSTOP;
+
+TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
+    static const DLGITEM items[] = {
+        {WC_ENTRYFIELD, "", V | ES_MARGIN, 1, 10, 130, 80, 8, nullptr},
+        {WC_ENTRYFIELD, "", V | ES_MARGIN | ES_UNREADABLE, 2, 10, 115, 80, 8, nullptr},
+        {WC_ENTRYFIELD, "", V | ES_MARGIN | ES_DIGITSONLY, 3, 10, 100, 40, 8, nullptr},
+        {WC_BUTTON, "~Show", V | BS_AUTOCHECKBOX, 4, 10, 85, 60, 10, nullptr},
+        {WC_BUTTON, "Graph", V | BS_AUTO3STATE, 5, 10, 72, 60, 10, nullptr},
+        {WC_BUTTON, "~Standard", V | WS_GROUP | BS_AUTORADIOBUTTON, 6, 10, 59, 60, 10, nullptr},
+        {WC_BUTTON, "~HiRes Timer", WS_VISIBLE | BS_AUTORADIOBUTTON, 7, 10, 46, 60, 10, nullptr},
+        {WC_LISTBOX, nullptr, V | WS_GROUP, 8, 110, 80, 80, 58, nullptr},
+        {WC_SPINBUTTON, nullptr, V | SPBS_NUMERICONLY, 10, 110, 50, 40, 10, nullptr},
+        {WC_SPINBUTTON, nullptr, V | SPBS_READONLY, 11, 110, 30, 80, 10, nullptr},
+        {WC_BUTTON, "~Ok", V | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, DID_OK, 80, 4, 40, 12, nullptr},
+    };
+    static DLGTEMPLATE t{dlgtest::kTestDialog, "Controls", 0, FCF_TITLEBAR, 0, 0, 200, 150, "8.Helv", items, 11};
+    registerDialogTemplate(dlgtest::kTestDialog, &t);
+    dlg = WinLoadDlg(HWND_DESKTOP, 0, dlgtest::recordingProc, 0, dlgtest::kTestDialog, nullptr);
+    ASSERT_TRUE(dlg);
+    for (const char* s : {"a.example", "b.example", "c.example"})
+        send(8, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(s));
+    send(10, SPBM_SETLIMITS, MPFROMLONG(100), MPFROMLONG(1));
+    send(10, SPBM_SETCURRENTVALUE, MPFROMLONG(5));
+    static const char* const texts[] = {"None", "Tray List"};
+    send(11, SPBM_SETARRAY, MPFROMP(texts), MPFROMLONG(2));
+    WinCheckButton(dlg, 6, 1);
+    takeNotes();
+
+    // Where each control is on the screen (X coordinates: top left).
+    Display* xd = XOpenDisplay(std::getenv("DISPLAY"));
+    ASSERT_TRUE(xd);
+    int sh = DisplayHeight(xd, DefaultScreen(xd));
+    std::map<ULONG, x11test::Geometry> at;
+    SWP dp;
+    WinQueryWindowPos(dlg, &dp);
+    for (ULONG id : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11}) {
+        SWP c;
+        WinQueryWindowPos(item(id), &c);
+        at[id] = x11test::Geometry{dp.x + c.x, sh - (dp.y + c.y + c.cy), static_cast<unsigned>(c.cx), static_cast<unsigned>(c.cy)};
+    }
+    std::atomic<bool> done{false};
+    std::string primary, clipboard;
+    HWND d = dlg;
+    std::thread user([&] {
+        XSetErrorHandler(ignoreXErrors);
+        x11test::waitForWindow(xd, "Controls", 10s);
+        x11test::pause(500ms);
+        auto click = [&](int x, int y) {
+            x11test::movePointer(xd, x, y);
+            x11test::pause(80ms);
+            x11test::button(xd, 1, true);
+            x11test::button(xd, 1, false);
+            x11test::pause(250ms);
+        };
+        auto middle = [&](ULONG id) { click(at[id].x + static_cast<int>(at[id].w) / 2, at[id].y + static_cast<int>(at[id].h) / 2); };
+        auto type = [&](const char* s) {
+            for (const char* p = s; *p; ++p) {
+                x11test::key(xd, static_cast<KeySym>(*p));
+                x11test::pause(60ms);
+            }
+            x11test::pause(200ms);
+        };
+        middle(1);
+        type("abc");
+        middle(3);
+        type("1a2");
+        // The password: typed, then selected with the pointer and copied as a user would try.
+        middle(2);
+        type("pw");
+        x11test::movePointer(xd, at[2].x + 2, at[2].y + static_cast<int>(at[2].h) / 2);
+        x11test::pause(80ms);
+        x11test::button(xd, 1, true);
+        for (int i = 1; i <= 10; ++i) {
+            x11test::movePointer(xd, at[2].x + 2 + i * static_cast<int>(at[2].w) / 10, at[2].y + static_cast<int>(at[2].h) / 2);
+            x11test::pause(20ms);
+        }
+        x11test::button(xd, 1, false);
+        x11test::pause(200ms);
+        KeyCode ctrl = XKeysymToKeycode(xd, XK_Control_L);
+        XTestFakeKeyEvent(xd, ctrl, True, CurrentTime);
+        x11test::key(xd, XK_a);
+        x11test::key(xd, XK_c);
+        XTestFakeKeyEvent(xd, ctrl, False, CurrentTime);
+        XFlush(xd);
+        x11test::pause(300ms);
+        primary = readSelection(xd, XA_PRIMARY);
+        clipboard = readSelection(xd, XInternAtom(xd, "CLIPBOARD", False));
+        middle(4);
+        middle(5);
+        middle(5);
+        middle(7);
+        // The second item of the list: a line of the list's font down from its top.
+        click(at[8].x + 20, at[8].y + 4 + 16 + 6);
+        // The numeric spinner's up arrow, and the text spinner's.
+        click(at[10].x + static_cast<int>(at[10].w) - 4, at[10].y + 4);
+        click(at[11].x + static_cast<int>(at[11].w) - 4, at[11].y + 4);
+        x11test::pause(300ms);
+        // Enter gives Ok, wherever the focus is.
+        x11test::key(xd, XK_Return);
+        for (int i = 0; i < 40 && !done; ++i) x11test::pause(50ms);
+        if (!done) WinPostMsg(d, WM_COMMAND, MPFROMSHORT(4242), 0);
+    });
+    dlgtest::dismissOnCommand() = true;
+    ULONG result = WinProcessDlg(dlg);
+    done = true;
+    user.join();
+    XCloseDisplay(xd);
+    EXPECT_EQ(result, DID_OK) << "Enter did not press the default button";
+
+    EXPECT_EQ(text(1), "abc");
+    EXPECT_EQ(text(2), "pw");
+    EXPECT_EQ(text(3), "12");
+    EXPECT_EQ(primary.find("pw"), std::string::npos) << "the password reached the primary selection";
+    EXPECT_EQ(clipboard.find("pw"), std::string::npos) << "the password reached the clipboard";
+    EXPECT_EQ(WinQueryButtonCheckstate(dlg, 4), 1);
+    EXPECT_EQ(WinQueryButtonCheckstate(dlg, 5), 2);
+    EXPECT_EQ(WinQueryButtonCheckstate(dlg, 6), 0);
+    EXPECT_EQ(WinQueryButtonCheckstate(dlg, 7), 1);
+    EXPECT_EQ(static_cast<SHORT>(send(8, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)))), 1);
+    LONG v = 0;
+    send(10, SPBM_QUERYVALUE, MPFROMP(&v), MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
+    EXPECT_EQ(v, 6);
+    EXPECT_EQ(text(11), "Tray List");
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), item(11)) << "the core knows where the toolkit put the focus";
+    std::vector<Note> want = {
+        {WM_CONTROL, 1, EN_CHANGE},  {WM_CONTROL, 1, EN_CHANGE},   {WM_CONTROL, 1, EN_CHANGE},
+        {WM_CONTROL, 3, EN_CHANGE},  {WM_CONTROL, 3, EN_CHANGE},   // the "a" is refused
+        {WM_CONTROL, 2, EN_CHANGE},  {WM_CONTROL, 2, EN_CHANGE},
+        {WM_CONTROL, 4, BN_CLICKED}, {WM_CONTROL, 5, BN_CLICKED},  {WM_CONTROL, 5, BN_CLICKED},
+        {WM_CONTROL, 7, BN_CLICKED}, {WM_CONTROL, 8, LN_SELECT},   {WM_CONTROL, 10, SPBN_CHANGE},
+        {WM_CONTROL, 11, SPBN_CHANGE}, {WM_COMMAND, DID_OK, CMDSRC_PUSHBUTTON},
+    };
+    EXPECT_EQ(takeNotes(), want);
+}
+
+}  // namespace

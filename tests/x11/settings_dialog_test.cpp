@@ -1,0 +1,328 @@
+// The settings notebook on a real display, driven as a user drives it: the right button's menu,
+// the keyboard, the window manager's close.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/x11/x11_harness.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The pixels of a window, as the screen shows them.
+struct Shot {
+    unsigned w = 0, h = 0;
+    std::vector<uint32_t> px;
+    uint32_t at(unsigned x, unsigned y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+Shot grab(Display* d, Window win) {
+    Shot s;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, win, &a)) return s;
+    XImage* img = XGetImage(d, win, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!img) return s;
+    s.w = static_cast<unsigned>(a.width);
+    s.h = static_cast<unsigned>(a.height);
+    s.px.resize(static_cast<size_t>(s.w) * s.h);
+    for (unsigned y = 0; y < s.h; ++y)
+        for (unsigned x = 0; x < s.w; ++x) s.px[static_cast<size_t>(y) * s.w + x] = static_cast<uint32_t>(XGetPixel(img, static_cast<int>(x), static_cast<int>(y))) & 0xFFFFFF;
+    XDestroyImage(img);
+    return s;
+}
+
+// Writes a shot as a binary PPM, for a person to look at.
+void save(const Shot& s, const std::filesystem::path& p) {
+    std::ofstream f(p, std::ios::binary);
+    f << "P6\n" << s.w << " " << s.h << "\n255\n";
+    for (uint32_t v : s.px) {
+        char rgb[3] = {static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+        f.write(rgb, 3);
+    }
+}
+
+// A hash of a band of rows of a shot (fractions of its height).
+size_t bandHash(const Shot& s, double from, double to) {
+    size_t h = 0;
+    for (unsigned y = static_cast<unsigned>(s.h * from); y < static_cast<unsigned>(s.h * to); ++y)
+        for (unsigned x = 0; x < s.w; ++x) h = h * 1000003u ^ s.at(x, y);
+    return h;
+}
+
+struct Box {
+    unsigned left = ~0u, top = ~0u, right = 0, bottom = 0;
+    bool empty() const { return right < left; }
+};
+// Where the dark pixels (text) are.
+Box darkInk(const Shot& s) {
+    Box b;
+    for (unsigned y = 0; y < s.h; ++y)
+        for (unsigned x = 0; x < s.w; ++x) {
+            uint32_t v = s.at(x, y);
+            if (((v >> 16) & 0xFF) < 60 && ((v >> 8) & 0xFF) < 60 && (v & 0xFF) < 60) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+        }
+    return b;
+}
+
+// Windows come and go while the test looks at them (the menus): a vanished one is no error.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+struct SettingsDialog : ::testing::Test {
+    Display* d = nullptr;
+
+    void SetUp() override {
+        XSetErrorHandler(ignoreXErrors);
+        const char* disp = std::getenv("DISPLAY");
+        if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
+        for (int i = 0; i < 50 && !d; ++i) {
+            d = XOpenDisplay(disp);
+            if (!d) x11test::pause(100ms);
+        }
+        ASSERT_NE(d, nullptr) << "cannot open display " << disp;
+    }
+    void TearDown() override {
+        if (d) XCloseDisplay(d);
+    }
+    std::filesystem::path tempDir(const char* name) {
+        auto p = std::filesystem::temp_directory_path() / ("tarvex-x11-" + std::to_string(getpid())) / name;
+        std::filesystem::remove_all(p);
+        return p;
+    }
+    // Right click on the monitor, then the menu's keys: "a" for About, "s" and a letter for a
+    // page of the Settings submenu. Returns the dialog's window.
+    static Window openFromMenu(Display* dd, Window monitor, std::vector<KeySym> keys) {
+        x11test::Geometry g = x11test::geometryOf(dd, monitor);
+        x11test::movePointer(dd, g.x + 20, g.y + 10);
+        x11test::pause(100ms);
+        x11test::button(dd, 3, true);
+        x11test::button(dd, 3, false);
+        x11test::pause(600ms);
+        for (KeySym k : keys) {
+            x11test::key(dd, k);
+            x11test::pause(500ms);
+        }
+        return x11test::waitForWindow(dd, "Settings", 10s);
+    }
+    static bool waitGone(Display* dd, const char* name, std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (!x11test::findByName(dd, name)) return true;
+            x11test::pause(50ms);
+        }
+        return false;
+    }
+    static void quit(Display* dd, x11test::Monitor& mon, Window w) {
+        x11test::sendDelete(dd, w);
+        auto status = mon.wait(10s);
+        ASSERT_TRUE(status.has_value()) << "the monitor did not end";
+        EXPECT_EQ(*status, 0);
+    }
+};
+
+TEST_F(SettingsDialog, OpensFromTheMenuWithSevenTabsAndTheKeyboardWorksIt) {
+    x11test::Monitor mon(tempDir("settings"));
+    ASSERT_TRUE(mon.start());
+    Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
+    ASSERT_NE(w, 0u);
+    auto ini = mon.dir() / "tarvex-monitor.ini";
+    std::filesystem::remove(ini);
+
+    Window dlg = openFromMenu(d, w, {XK_s, XK_g});
+    ASSERT_NE(dlg, 0u) << "Settings, General did not open the notebook";
+    x11test::pause(500ms);
+    // Centred on the screen.
+    x11test::Geometry g = x11test::geometryOf(d, dlg);
+    int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+    EXPECT_NEAR(g.x + static_cast<int>(g.w) / 2, sw / 2, 2);
+    EXPECT_NEAR(g.y + static_cast<int>(g.h) / 2, sh / 2, 2);
+
+    // A click on the first tab gives the tabs the keyboard: Right walks the pages, each looking
+    // its own, up to the last.
+    x11test::movePointer(d, g.x + 20, g.y + 10);
+    x11test::pause(100ms);
+    x11test::button(d, 1, true);
+    x11test::button(d, 1, false);
+    x11test::pause(300ms);
+    std::set<size_t> pages;
+    pages.insert(bandHash(grab(d, dlg), 0.2, 0.85));
+    for (int i = 0; i < 6; ++i) {
+        x11test::key(d, XK_Right);
+        x11test::pause(250ms);
+        pages.insert(bandHash(grab(d, dlg), 0.2, 0.85));
+    }
+    EXPECT_EQ(pages.size(), 7u) << "the notebook does not show seven pages";
+    // The last page is About: its large title is there.
+    Box ink = darkInk(grab(d, dlg));
+    ASSERT_FALSE(ink.empty());
+
+    // Tab moves the focus: from the tabs to Ok, Cancel and Apply; Space on Apply keeps the
+    // dialog, Shift+Tab back to Cancel and Space closes it.
+    for (int i = 0; i < 3; ++i) {
+        x11test::key(d, XK_Tab);
+        x11test::pause(150ms);
+    }
+    x11test::key(d, XK_space);
+    x11test::pause(600ms);
+    EXPECT_TRUE(x11test::findByName(d, "Settings")) << "Apply closed the dialog: the focus was not on it";
+    EXPECT_TRUE(std::filesystem::exists(ini) == false) << "the profile is written when the dialog closes, not before";
+    KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    XTestFakeKeyEvent(d, shift, True, CurrentTime);
+    x11test::key(d, XK_Tab);
+    XTestFakeKeyEvent(d, shift, False, CurrentTime);
+    XFlush(d);
+    x11test::pause(150ms);
+    x11test::key(d, XK_space);
+    EXPECT_TRUE(waitGone(d, "Settings", 3s)) << "Cancel did not close the dialog";
+    EXPECT_TRUE(std::filesystem::exists(ini)) << "closing the notebook writes the profile";
+
+    // Esc closes it, and Enter gives Ok, also with the pointer over the monitor's window.
+    for (KeySym closer : {XK_Escape, XK_Return}) {
+        std::filesystem::remove(ini);
+        Window again = openFromMenu(d, w, {XK_a});
+        ASSERT_NE(again, 0u);
+        x11test::pause(300ms);
+        x11test::key(d, closer);
+        EXPECT_TRUE(waitGone(d, "Settings", 3s)) << "key " << closer;
+        EXPECT_TRUE(std::filesystem::exists(ini)) << "key " << closer;
+    }
+    quit(d, mon, w);
+}
+
+// The About page on a display of 96 and one of 192 dpi: the whole dialog scales with its font and
+// no text is cut by its page; the shots are left in the build folder to be looked at.
+TEST_F(SettingsDialog, AboutPageScalesWithTheDisplayResolution) {
+    std::string disp = x11test::freeDisplay();
+    ASSERT_FALSE(disp.empty());
+    x11test::Child server({"Xvfb", disp, "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"});
+    ASSERT_TRUE(server.started());
+    Display* pd = nullptr;
+    for (int i = 0; i < 100 && !pd; ++i) {
+        x11test::pause(50ms);
+        pd = XOpenDisplay(disp.c_str());
+    }
+    ASSERT_NE(pd, nullptr) << "the private X server did not start";
+    x11test::Geometry size[2];
+    int i = 0;
+    for (int dpi : {96, 192}) {
+        // The desktop's font resolution, as xrdb sets it.
+        std::string res = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        XChangeProperty(pd, DefaultRootWindow(pd), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(res.c_str()), static_cast<int>(res.size()));
+        XSync(pd, False);
+        x11test::Monitor mon(tempDir(dpi == 96 ? "about96" : "about192"));
+        ASSERT_TRUE(mon.start(disp));
+        Window w = x11test::waitForWindow(pd, "Tarvex Monitor", 10s);
+        ASSERT_NE(w, 0u);
+        Window dlg = openFromMenu(pd, w, {XK_a});
+        ASSERT_NE(dlg, 0u);
+        x11test::pause(600ms);
+        size[i] = x11test::geometryOf(pd, dlg);
+        Shot s = grab(pd, dlg);
+        save(s, std::filesystem::path(TARVEX_BINARY_DIR) / ("about-" + std::to_string(dpi) + "dpi.ppm"));
+        // The title and the version line: dark text in the middle of the page (below the
+        // tabs, above the buttons), clear of its edges, as wide as the large font makes it.
+        Shot page = s;
+        unsigned top = s.h / 5, bottom = s.h * 4 / 5;
+        page.h = bottom - top;
+        page.px.assign(s.px.begin() + static_cast<long>(top) * s.w, s.px.begin() + static_cast<long>(bottom) * s.w);
+        Box ink = darkInk(page);
+        ASSERT_FALSE(ink.empty());
+        EXPECT_GT(ink.left, page.w / 10) << dpi;
+        EXPECT_LT(ink.right, page.w - page.w / 10) << dpi;
+        EXPECT_GT(ink.top, page.h / 10) << dpi;
+        EXPECT_LT(ink.bottom, page.h - page.h / 10) << dpi;
+        EXPECT_NEAR(static_cast<int>(ink.left + ink.right) / 2, static_cast<int>(page.w) / 2, static_cast<int>(page.w) / 20) << dpi;
+        EXPECT_GT(ink.right - ink.left, page.w / 3) << "the title is as wide as its large font makes it";
+        x11test::key(pd, XK_Escape);
+        EXPECT_TRUE(waitGone(pd, "Settings", 3s));
+        quit(pd, mon, w);
+        ++i;
+    }
+    // Twice the resolution, about twice the size (the toolkit's bevels and borders do not grow).
+    EXPECT_NEAR(static_cast<double>(size[1].w) / size[0].w, 2.0, 0.25);
+    EXPECT_NEAR(static_cast<double>(size[1].h) / size[0].h, 2.0, 0.25);
+    XCloseDisplay(pd);
+}
+
+// Under a window manager: a title bar, a transient of the monitor, above it, and the manager's
+// close ends it with the profile written.
+TEST_F(SettingsDialog, IsATransientDialogOfTheMonitorUnderAWindowManager) {
+    if (!std::filesystem::exists("/usr/bin/openbox")) GTEST_SKIP() << "openbox is not installed";
+    std::string disp = x11test::freeDisplay();
+    ASSERT_FALSE(disp.empty());
+    x11test::Child server({"Xvfb", disp, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+    ASSERT_TRUE(server.started());
+    Display* wd = nullptr;
+    for (int i = 0; i < 100 && !wd; ++i) {
+        x11test::pause(50ms);
+        wd = XOpenDisplay(disp.c_str());
+    }
+    ASSERT_NE(wd, nullptr);
+    x11test::Child wm({"openbox"}, disp);
+    Atom check = XInternAtom(wd, "_NET_SUPPORTING_WM_CHECK", False);
+    bool managed = false;
+    for (int i = 0; i < 100 && !managed; ++i) {
+        x11test::pause(50ms);
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        managed = XGetWindowProperty(wd, DefaultRootWindow(wd), check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                                     &data) == Success && n == 1;
+        if (data) XFree(data);
+    }
+    ASSERT_TRUE(managed) << "the window manager did not start";
+
+    x11test::Monitor mon(tempDir("dialogwm"));
+    ASSERT_TRUE(mon.start(disp));
+    Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
+    ASSERT_NE(w, 0u);
+    x11test::pause(500ms);
+    auto ini = mon.dir() / "tarvex-monitor.ini";
+    std::filesystem::remove(ini);
+    Window dlg = openFromMenu(wd, w, {XK_s, XK_o});
+    ASSERT_NE(dlg, 0u);
+    x11test::pause(800ms);
+
+    Window owner = 0;
+    EXPECT_TRUE(XGetTransientForHint(wd, dlg, &owner));
+    EXPECT_EQ(owner, w) << "a transient of the monitor's window";
+    // Framed by the window manager: a title bar above the dialog's own window.
+    Window root, parent, *kids = nullptr;
+    unsigned nk = 0;
+    ASSERT_TRUE(XQueryTree(wd, dlg, &root, &parent, &kids, &nk));
+    if (kids) XFree(kids);
+    EXPECT_NE(parent, root) << "the window manager did not frame the dialog";
+    // Above the floating monitor, also after the monitor's own stacking steps.
+    x11test::pause(1s);
+    std::vector<Window> stack = x11test::managedStacking(wd);
+    auto at = [&](Window x) { return std::find(stack.begin(), stack.end(), x) - stack.begin(); };
+    ASSERT_LT(at(dlg), static_cast<long>(stack.size()));
+    ASSERT_LT(at(w), static_cast<long>(stack.size()));
+    EXPECT_GT(at(dlg), at(w)) << "the dialog is below the monitor";
+    // The keyboard is the dialog's.
+    Window focus;
+    int revert;
+    XGetInputFocus(wd, &focus, &revert);
+    EXPECT_EQ(focus, dlg);
+
+    x11test::sendDelete(wd, dlg);
+    EXPECT_TRUE(waitGone(wd, "Settings", 3s)) << "the window manager's close did not close the dialog";
+    EXPECT_TRUE(std::filesystem::exists(ini));
+    quit(wd, mon, w);
+    XCloseDisplay(wd);
+}
+
+}  // namespace
