@@ -63,6 +63,7 @@ Driver fillDefaults(Driver d) {
     if (!d.placeTopLevel) d.placeTopLevel = [](HostWindow, LONG, LONG, LONG, LONG) {};
     if (!d.showTopLevel) d.showTopLevel = [](HostWindow, bool) {};
     if (!d.setTitle) d.setTitle = [](HostWindow, const char*) {};
+    if (!d.setSizeLimits) d.setSizeLimits = [](HostWindow, LONG, LONG, LONG, LONG) {};
     if (!d.flush) d.flush = [](HostWindow, const Surface&, const RECTL&) {};
     if (!d.wait) d.wait = nullWait;
     if (!d.wake) d.wake = nullWake;
@@ -101,6 +102,11 @@ Driver fillDefaults(Driver d) {
         d.beep = [](ULONG f, ULONG ms) {
             std::lock_guard<std::mutex> g(nullLock);
             nullBeeps.emplace_back(f, ms);
+        };
+    // No display, no chooser: the user "cancels". Tests install a driver of their own to choose.
+    if (!d.chooseFile)
+        d.chooseFile = [](HostWindow, const char*, const char*, const char*, const char*, void (*)(), std::string&) {
+            return 0;
         };
     return d;
 }

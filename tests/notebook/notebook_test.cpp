@@ -104,6 +104,12 @@ struct Notebook : ::testing::Test {
         return WinIsWindowVisible(page) ? WinQueryWindowUShort(page, QWS_ID) : 0;
     }
     static void press(USHORT id) { WinSendDlgItemMsg(openDialog(), id, BM_CLICK, 0, 0); }
+    // Adds a site on the Connectivity page as a user does: types it and presses "~Add".
+    static void addSite(const char* site) {
+        HWND page = pm::notebookTopPageWindow(book());
+        WinSetDlgItemText(page, 1004, site);
+        WinSendDlgItemMsg(page, 1005, BM_CLICK, 0, 0);
+    }
     std::string savedSites() const {
         HINI h = PrfOpenProfile(hab, ini.c_str());
         char buf[256] = {};
@@ -217,8 +223,7 @@ TEST_F(Notebook, ShortTabTextsBelowVersionFourAreSizedToTheWidestAndTallest) {
 TEST_F(Notebook, ApplyThenCancelKeepsTheAppliedValuesAndSavesThem) {
     openWith(316, {[] {
                        EXPECT_STREQ(editedSiteList, "b.example\n");
-                       std::free(editedSiteList);
-                       editedSiteList = strdup("a.example\nb.example\n");
+                       addSite("a.example");
                        press(IDC_APPLY);
                    },
                    [] {
@@ -230,8 +235,7 @@ TEST_F(Notebook, ApplyThenCancelKeepsTheAppliedValuesAndSavesThem) {
     // Cancel without Apply: the edits are dropped, and the profile is still written.
     fs::remove(ini);
     openWith(316, {[] {
-                       std::free(editedSiteList);
-                       editedSiteList = strdup("dropped\n");
+                       addSite("dropped");
                        press(1025);
                    }});
     EXPECT_EQ(sites(), "a.example\nb.example\n");
@@ -245,7 +249,8 @@ TEST_F(Notebook, ApplyShowsOrHidesTheMailPane) {
     } cases[] = {{0, false}, {1, true}};
     for (const auto& c : cases) {
         openWith(315, {[&] {
-                           Settings.iMailEnabled = c.enabled;
+                           // "~Enabled" on the Mail page.
+                           WinCheckButton(pm::notebookTopPageWindow(book()), 1005, static_cast<USHORT>(c.enabled));
                            press(IDC_APPLY);
                        },
                        [] { press(1024); }});

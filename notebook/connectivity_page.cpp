@@ -1,0 +1,188 @@
+// The Connectivity page: the monitored sites, the pass interval and what an unreachable site
+// does. The list edits the notebook's private copy, editedSiteList, which Apply rebuilds.
+#include <cstdlib>
+#include <cstring>
+
+#include "app/settings.h"
+#include "notebook/notebook.h"
+#include "notebook/page_ids.h"
+#include "notebook/page_support.h"
+#include "notebook/pages.h"
+#include "pm/controls.h"
+#include "pm/dialogs.h"
+#include "pm/win.h"
+
+namespace cn = connectivity_page;
+
+namespace {
+
+constexpr const char* kChooserTitle = "File to execute";
+constexpr const char* kProgramPattern = "*.exe";
+
+using SiteText = char[kStoredTextLength + 1];
+
+MRESULT sites(HWND page, ULONG msg, MPARAM mp1 = 0, MPARAM mp2 = 0) { return WinSendDlgItemMsg(page, cn::Sites, msg, mp1, mp2); }
+
+SHORT selectedSite(HWND page) {
+    return static_cast<SHORT>(SHORT1FROMMR(sites(page, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)))));
+}
+
+// The entry field's text, at most 260 characters. A line feed would split the entry in two in
+// the stored list, so line breaks that came in with pasted text become blanks.
+void siteEntryText(HWND page, SiteText& text) {
+    text[0] = 0;
+    WinQueryDlgItemText(page, cn::Site, sizeof text, text);
+    for (char* p = text; *p; ++p)
+        if (*p == '\n' || *p == '\r') *p = ' ';
+}
+
+void enableRunProgram(HWND page, bool enable) {
+    enableControls(page, {cn::RunProgram, cn::ChooseRunProgram, cn::RunParameters}, enable);
+}
+
+void fillSites(HWND page) {
+    const char* p = editedSiteList ? editedSiteList : "";
+    while (*p) {
+        const char* end = std::strchr(p, '\n');
+        const size_t length = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        SiteText entry = {};
+        std::memcpy(entry, p, length < kStoredTextLength ? length : kStoredTextLength);
+        sites(page, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_SORTASCENDING)), MPFROMP(entry));
+        p += length;
+        if (*p == '\n') ++p;
+    }
+}
+
+void init(HWND page) {
+    checkFrom(page, cn::Run, Settings.iConnRunProg);
+    checkFrom(page, cn::Beep, Settings.iConnBeep);
+    setEntry(page, cn::RunProgram, kLongFieldLimit, Settings.cConnRunProg);
+    setEntry(page, cn::RunParameters, kLongFieldLimit, Settings.cConnProgParm);
+    WinSendDlgItemMsg(page, cn::Site, EM_SETTEXTLIMIT, MPFROMSHORT(static_cast<USHORT>(kLongFieldLimit)), 0);
+    setSpin(page, cn::Interval, 1, 999, Settings.iConnInterval);
+    fillSites(page);
+    enableControls(page, {cn::Add, cn::Del, cn::Update}, false);
+    enableRunProgram(page, Settings.iConnRunProg != 0);
+}
+
+bool hasVisibleByte(const char* text) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        if (*p > 32) return true;
+    return false;
+}
+
+void control(HWND page, USHORT id, USHORT code) {
+    if (id == cn::Sites && code == LN_SELECT) {
+        WinEnableControl(page, cn::Del, TRUE);
+        const SHORT item = selectedSite(page);
+        if (item != LIT_NONE) {
+            SiteText text = {};
+            sites(page, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(item), sizeof text), MPFROMP(text));
+            WinSetDlgItemText(page, cn::Site, text);
+            // Putting the text in raised EN_CHANGE, which enabled "Add": what stands there is the
+            // selected site, so neither adding nor updating it makes sense until it is edited.
+            enableControls(page, {cn::Add, cn::Update}, false);
+        }
+    } else if (id == cn::Run && code == BN_CLICKED) {
+        enableRunProgram(page, checkedState(page, cn::Run) != 0);
+    } else if (id == cn::Site && code == EN_CHANGE) {
+        SiteText text;
+        siteEntryText(page, text);
+        WinEnableControl(page, cn::Add, hasVisibleByte(text) ? TRUE : FALSE);
+        if (selectedSite(page) != LIT_NONE) WinEnableControl(page, cn::Update, TRUE);
+    }
+}
+
+void addSite(HWND page) {
+    SiteText text;
+    siteEntryText(page, text);
+    sites(page, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_SORTASCENDING)), MPFROMP(text));
+    enableControls(page, {cn::Add, cn::Del, cn::Update}, false);
+}
+
+void deleteSite(HWND page) {
+    const SHORT item = selectedSite(page);
+    if (item != LIT_NONE) sites(page, LM_DELETEITEM, MPFROMSHORT(static_cast<USHORT>(item)));
+    enableControls(page, {cn::Del, cn::Update}, false);
+}
+
+void updateSite(HWND page) {
+    const SHORT item = selectedSite(page);
+    if (item != LIT_NONE) {
+        SiteText text;
+        siteEntryText(page, text);
+        // In place: the list is not sorted again.
+        sites(page, LM_SETITEMTEXT, MPFROMSHORT(static_cast<USHORT>(item)), MPFROMP(text));
+    }
+    enableControls(page, {cn::Add, cn::Update}, false);
+}
+
+// The list, item by item in list order, each followed by a line feed; null without memory.
+char* buildSiteList(HWND page) {
+    const LONG count = static_cast<LONG>(SHORT1FROMMR(sites(page, LM_QUERYITEMCOUNT)));
+    size_t total = 0;
+    for (LONG i = 0; i < count; ++i)
+        total += SHORT1FROMMR(sites(page, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(static_cast<USHORT>(i)))) + 1;
+    char* text = static_cast<char*>(std::malloc(total + 1));
+    if (!text) return nullptr;
+    size_t at = 0;
+    for (LONG i = 0; i < count; ++i) {
+        // The item and its line feed fit, as measured; an item never comes near 64 KiB.
+        const size_t room = total - at < 0xFFFF ? total - at : 0xFFFF;
+        text[at] = 0;
+        sites(page, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), static_cast<USHORT>(room)), MPFROMP(text + at));
+        at += std::strlen(text + at);
+        text[at++] = '\n';
+    }
+    text[at] = 0;
+    return text;
+}
+
+void apply(HWND page) {
+    storeEntry(page, cn::RunProgram, Settings.cConnRunProg);
+    storeEntry(page, cn::RunParameters, Settings.cConnProgParm);
+    Settings.iConnInterval = querySpinValue(page, cn::Interval);
+    Settings.iConnRunProg = checkedState(page, cn::Run);
+    Settings.iConnBeep = checkedState(page, cn::Beep);
+    // Without memory for the new text the list edited so far stays in force.
+    if (char* rebuilt = buildSiteList(page)) {
+        std::free(editedSiteList);
+        editedSiteList = rebuilt;
+    }
+}
+
+}  // namespace
+
+MRESULT connectivityPageProc(HWND page, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_INITDLG:
+        init(page);
+        return 0;
+    case WM_CONTROL:
+        control(page, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+        return 0;
+    case WM_COMMAND:
+        switch (SHORT1FROMMP(mp1)) {
+        case cn::Add:
+            addSite(page);
+            break;
+        case cn::Del:
+            deleteSite(page);
+            break;
+        case cn::Update:
+            updateSite(page);
+            break;
+        case cn::ChooseRunProgram:
+            chooseProgramFile(page, cn::RunProgram, kChooserTitle, kProgramPattern);
+            break;
+        case IDC_APPLY:
+            apply(page);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    default:
+        return pageDefault(page, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,174 @@
+// The CPU, Memory and TCP/IP pages: sampling intervals, what the local meters draw, the uptime
+// source and the monitored interface. A drawing mode is one three-state check box whose text
+// names its state; every click moves it on and the page relabels it.
+#include "app/settings.h"
+#include "notebook/notebook.h"
+#include "notebook/page_ids.h"
+#include "notebook/page_support.h"
+#include "notebook/pages.h"
+#include "pm/controls.h"
+#include "pm/dialogs.h"
+#include "pm/win.h"
+#include "samplers/interface_stats.h"
+#include "samplers/sample_history.h"
+
+namespace {
+
+constexpr const char* kGraphTexts[3] = {"None", "Bar", "Graph"};
+constexpr const char* kTotalsTexts[3] = {"None", "In/Out", "In/Out/Totals"};
+
+LONG modeState(HWND page, USHORT id) {
+    const LONG state = static_cast<LONG>(WinQueryButtonCheckstate(page, id));
+    return state >= 0 && state <= 2 ? state : 0;
+}
+
+void labelMode(HWND page, USHORT id, const char* const (&texts)[3]) {
+    WinSetDlgItemText(page, id, texts[modeState(page, id)]);
+}
+
+void setMode(HWND page, USHORT id, LONG state, const char* const (&texts)[3]) {
+    WinCheckButton(page, id, static_cast<USHORT>(state >= 0 && state <= 2 ? state : 0));
+    labelMode(page, id, texts);
+}
+
+bool isClick(USHORT code) { return code == BN_CLICKED || code == BN_DBLCLICKED; }
+
+// ---- CPU ---------------------------------------------------------------------------------------
+namespace c = cpu_page;
+
+void cpuInit(HWND page) {
+    setMode(page, c::Graph, Settings.iCPUGraph, kGraphTexts);
+    checkFrom(page, c::Text, Settings.iCPUText);
+    checkFrom(page, c::AllProcessors, Settings.iCPUAll);
+    setSpin(page, meter_page::Interval, 1, 10, Settings.iCPUInterval);
+}
+
+void cpuApply(HWND page) {
+    Settings.iCPUInterval = querySpinValue(page, meter_page::Interval);
+    const LONG graph = modeState(page, c::Graph);
+    const LONG all = checkedState(page, c::AllProcessors);
+    // The history's two series mean something else after either change: start it afresh.
+    if (graph != Settings.iCPUGraph || all != Settings.iCPUAll) resetSampleHistory(cpuHistory);
+    Settings.iCPUGraph = graph;
+    Settings.iCPUAll = all;
+    Settings.iCPUText = checkedState(page, c::Text);
+}
+
+// ---- Memory ------------------------------------------------------------------------------------
+namespace m = memory_page;
+
+void memoryInit(HWND page) {
+    setSpin(page, meter_page::Interval, 1, 100, Settings.iRAMInterval);
+    checkFrom(page, m::Uptime, Settings.iRAMUptime);
+    checkFrom(page, m::Clock, Settings.iRAMClock);
+    checkFrom(page, m::Ram, Settings.iRAMText);
+    WinCheckButton(page, Settings.iRAMMethod ? m::HiRes : m::Standard, 1);
+}
+
+void memoryApply(HWND page) {
+    Settings.iRAMInterval = querySpinValue(page, meter_page::Interval);
+    Settings.iRAMUptime = checkedState(page, m::Uptime);
+    Settings.iRAMClock = checkedState(page, m::Clock);
+    Settings.iRAMText = checkedState(page, m::Ram);
+    Settings.iRAMMethod = checkedState(page, m::HiRes);
+}
+
+// ---- TCP/IP ------------------------------------------------------------------------------------
+namespace t = traffic_page;
+
+void listInterface(void* context, LONG slot, const char* description, BOOL select) {
+    const HWND combo = static_cast<HWND>(reinterpret_cast<uintptr_t>(context));
+    const MRESULT at = WinSendMsg(combo, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(description));
+    const SHORT index = static_cast<SHORT>(SHORT1FROMMR(at));
+    if (index < 0) return;
+    WinSendMsg(combo, LM_SETITEMHANDLE, MPFROMSHORT(static_cast<USHORT>(index)), MPFROMLONG(slot));
+    if (select) WinSendMsg(combo, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(index)), MPFROMLONG(TRUE));
+}
+
+void trafficRelabel(HWND page) {
+    labelMode(page, t::Graph, kGraphTexts);
+    labelMode(page, t::Totals, kTotalsTexts);
+    WinEnableControl(page, t::Adaptive, modeState(page, t::Graph) == 1);
+}
+
+void trafficInit(HWND page) {
+    setSpin(page, meter_page::Interval, 1, 100, Settings.iIPInterval);
+    setMode(page, t::Graph, Settings.iIPGraphEnabled, kGraphTexts);
+    setMode(page, t::Totals, Settings.iIPTotals, kTotalsTexts);
+    checkFrom(page, t::Adaptive, Settings.iIPAdaptive);
+    WinEnableControl(page, t::Adaptive, Settings.iIPGraphEnabled == 1);
+    const HWND combo = WinWindowFromID(page, t::Interfaces);
+    interfaceStats.fillInterfaceList(listInterface, reinterpret_cast<void*>(static_cast<uintptr_t>(combo)));
+}
+
+void trafficApply(HWND page) {
+    const SHORT item = static_cast<SHORT>(SHORT1FROMMR(
+        WinSendDlgItemMsg(page, t::Interfaces, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), 0)));
+    if (item != LIT_NONE) {
+        const LONG slot = static_cast<LONG>(
+            LONGFROMMR(WinSendDlgItemMsg(page, t::Interfaces, LM_QUERYITEMHANDLE, MPFROMSHORT(static_cast<USHORT>(item)), 0)));
+        if (slot != Settings.iIPCurrent) {
+            resetSampleHistory(trafficHistory);
+            // The name goes with the slot, so a restart shows this interface whatever slot it
+            // then has.
+            char name[StringSetting::kSize] = {};
+            WinSendDlgItemMsg(page, t::Interfaces, LM_QUERYITEMTEXT,
+                              MPFROM2SHORT(static_cast<USHORT>(item), static_cast<USHORT>(sizeof name - 1)), MPFROMP(name));
+            Settings.cIPInterface = name;
+        }
+        Settings.iIPCurrent = slot;
+    }
+    Settings.iIPInterval = querySpinValue(page, meter_page::Interval);
+    Settings.iIPGraphEnabled = modeState(page, t::Graph);
+    Settings.iIPTotals = modeState(page, t::Totals);
+    Settings.iIPAdaptive = checkedState(page, t::Adaptive);
+}
+
+}  // namespace
+
+MRESULT cpuPageProc(HWND page, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_INITDLG:
+        cpuInit(page);
+        return 0;
+    case WM_CONTROL:
+        if (SHORT1FROMMP(mp1) == c::Graph && isClick(SHORT2FROMMP(mp1))) labelMode(page, c::Graph, kGraphTexts);
+        return 0;
+    case WM_COMMAND:
+        if (SHORT1FROMMP(mp1) == IDC_APPLY) cpuApply(page);
+        return 0;
+    default:
+        return pageDefault(page, msg, mp1, mp2);
+    }
+}
+
+MRESULT memoryPageProc(HWND page, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_INITDLG:
+        memoryInit(page);
+        return 0;
+    case WM_COMMAND:
+        if (SHORT1FROMMP(mp1) == IDC_APPLY) memoryApply(page);
+        return 0;
+    default:
+        return pageDefault(page, msg, mp1, mp2);
+    }
+}
+
+MRESULT trafficPageProc(HWND page, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_INITDLG:
+        trafficInit(page);
+        return 0;
+    case WM_CONTROL: {
+        const USHORT id = SHORT1FROMMP(mp1);
+        if ((id == t::Graph || id == t::Totals) && isClick(SHORT2FROMMP(mp1))) trafficRelabel(page);
+        return 0;
+    }
+    case WM_COMMAND:
+        if (SHORT1FROMMP(mp1) == IDC_APPLY) trafficApply(page);
+        return 0;
+    default:
+        return pageDefault(page, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,123 @@
+// Control ids of the six settings pages, shared by their templates and their procedures.
+// Ids are local to a page: the same number names different controls on different pages.
+#pragma once
+
+#include "pm/types.h"
+
+namespace general_page {
+inline constexpr USHORT ColorList = 1000;
+inline constexpr USHORT Blue = 1001;  // the three colour spin buttons: byte (id - Blue) of a colour
+inline constexpr USHORT Green = 1002;
+inline constexpr USHORT Red = 1003;
+inline constexpr USHORT Sample = 1004;
+inline constexpr USHORT SampleText = 1005;
+inline constexpr USHORT BlueText = 1006;
+inline constexpr USHORT GreenText = 1007;
+inline constexpr USHORT RedText = 1008;
+inline constexpr USHORT ColorGroup = 1009;
+inline constexpr USHORT Float = 1010;
+inline constexpr USHORT Attach = 1011;
+inline constexpr USHORT Lock = 1012;
+inline constexpr USHORT DrawBorder = 1014;
+inline constexpr USHORT OverlapText = 1015;
+inline constexpr USHORT LeftButtons = 1016;
+inline constexpr USHORT RightButtons = 1017;
+inline constexpr USHORT LeftText = 1018;
+inline constexpr USHORT RightText = 1019;
+inline constexpr USHORT FirstPalette = 1020;  // palette n is radio button FirstPalette + n
+inline constexpr USHORT UserPalette = 1028;
+inline constexpr USHORT BehaviorGroup = 1101;
+inline constexpr USHORT LookGroup = 1102;
+inline constexpr USHORT PaletteGroup = 1103;
+}  // namespace general_page
+
+// The CPU, Memory and TCP/IP pages share the interval spin button and its text.
+namespace meter_page {
+inline constexpr USHORT Interval = 1003;
+inline constexpr USHORT Seconds = 1010;
+}  // namespace meter_page
+
+namespace cpu_page {
+inline constexpr USHORT IntervalGroup = 1001;
+inline constexpr USHORT Graph = 1002;
+inline constexpr USHORT Text = 1005;
+inline constexpr USHORT AllProcessors = 1006;
+inline constexpr USHORT GraphGroup = 1102;
+inline constexpr USHORT TextGroup = 1106;
+}  // namespace cpu_page
+
+namespace memory_page {
+inline constexpr USHORT Uptime = 1000;
+inline constexpr USHORT Clock = 1005;
+inline constexpr USHORT Ram = 1006;
+inline constexpr USHORT Standard = 1008;
+inline constexpr USHORT HiRes = 1009;
+inline constexpr USHORT IntervalGroup = 1100;
+inline constexpr USHORT ClockGroup = 1101;
+inline constexpr USHORT UptimeGroup = 1102;
+inline constexpr USHORT MethodGroup = 1103;
+inline constexpr USHORT RamGroup = 1106;
+}  // namespace memory_page
+
+namespace traffic_page {
+inline constexpr USHORT Interfaces = 1000;
+inline constexpr USHORT InterfaceGroup = 1001;
+inline constexpr USHORT Graph = 1002;
+inline constexpr USHORT IntervalGroup = 1004;
+inline constexpr USHORT Totals = 1005;
+inline constexpr USHORT Adaptive = 1006;
+inline constexpr USHORT GraphGroup = 1105;
+inline constexpr USHORT TextGroup = 1106;
+inline constexpr USHORT AdaptiveGroup = 1107;
+}  // namespace traffic_page
+
+namespace mail_page {
+inline constexpr USHORT ReaderParameters = 1000;
+inline constexpr USHORT ParametersText = 1001;
+inline constexpr USHORT Beep = 1002;
+inline constexpr USHORT Interval = 1003;
+inline constexpr USHORT Run = 1004;
+inline constexpr USHORT Enabled = 1005;
+inline constexpr USHORT Server = 1006;
+inline constexpr USHORT User = 1007;
+inline constexpr USHORT RunProgram = 1008;
+inline constexpr USHORT ReaderGroup = 1009;
+inline constexpr USHORT Seconds = 1010;
+inline constexpr USHORT Loop = 1011;
+inline constexpr USHORT ChooseRunProgram = 1012;
+inline constexpr USHORT Reader = 1013;
+inline constexpr USHORT ChooseReader = 1014;
+inline constexpr USHORT PathText = 1015;
+inline constexpr USHORT Password = 1016;
+inline constexpr USHORT UserText = 1017;
+inline constexpr USHORT PasswordText = 1018;
+inline constexpr USHORT ServerText = 1019;
+inline constexpr USHORT PortText = 1020;
+inline constexpr USHORT Port = 1021;
+inline constexpr USHORT AccountGroup = 1022;
+inline constexpr USHORT IntervalGroup = 1023;
+inline constexpr USHORT NewMailGroup = 1024;
+}  // namespace mail_page
+
+namespace connectivity_page {
+inline constexpr USHORT Sites = 1000;
+inline constexpr USHORT Run = 1001;
+inline constexpr USHORT Beep = 1002;
+inline constexpr USHORT Interval = 1003;
+inline constexpr USHORT Site = 1004;
+inline constexpr USHORT Add = 1005;
+inline constexpr USHORT Del = 1006;
+inline constexpr USHORT SitesGroup = 1007;
+inline constexpr USHORT RunProgram = 1008;
+inline constexpr USHORT IntervalGroup = 1009;
+inline constexpr USHORT Seconds = 1010;
+inline constexpr USHORT Update = 1011;
+inline constexpr USHORT LossGroup = 1012;
+inline constexpr USHORT ChooseRunProgram = 1014;
+inline constexpr USHORT RunParameters = 1020;
+}  // namespace connectivity_page
+
+// Text limits of the entry fields, in characters; a setting keeps at most kStoredTextLength.
+inline constexpr LONG kShortFieldLimit = 32;
+inline constexpr LONG kLongFieldLimit = 261;
+inline constexpr LONG kStoredTextLength = 260;

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "tests/x11/x11_harness.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct SettingsPages : ::testing::Test {
+    Display* d = nullptr;
+
+    void SetUp() override {
+        const char* disp = std::getenv("DISPLAY");
+        if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
+        for (int i = 0; i < 50 && !d; ++i) {
+            d = XOpenDisplay(disp);
+            if (!d) x11test::pause(100ms);
+        }
+        ASSERT_NE(d, nullptr) << "cannot open display " << disp;
+        // Windows come and go while the tree is walked: a vanished one is no failure.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    void TearDown() override {
+        if (d) XCloseDisplay(d);
+    }
+    std::filesystem::path tempDir(const char* name) {
+        auto p = std::filesystem::temp_directory_path() / ("tarvex-x11-pages-" + std::to_string(getpid())) / name;
+        std::filesystem::remove_all(p);
+        return p;
+    }
+    static std::string readFile(const std::filesystem::path& p) {
+        std::ifstream f(p);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    // Counts the pixels of the window that have the colour rgb.
+    size_t pixelsOf(Window w, unsigned long rgb) {
+        x11test::Geometry g = x11test::geometryOf(d, w);
+        XImage* img = XGetImage(d, w, 0, 0, g.w, g.h, AllPlanes, ZPixmap);
+        if (!img) return 0;
+        size_t n = 0;
+        for (unsigned y = 0; y < g.h; ++y)
+            for (unsigned x = 0; x < g.w; ++x)
+                if ((XGetPixel(img, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF) == rgb) ++n;
+        XDestroyImage(img);
+        return n;
+    }
+    template <class F>
+    bool waitFor(F ok, std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (ok()) return true;
+            x11test::pause(50ms);
+        }
+        return ok();
+    }
+    void keyWith(KeySym modifier, KeySym sym) {
+        KeyCode mod = XKeysymToKeycode(d, modifier);
+        XTestFakeKeyEvent(d, mod, True, CurrentTime);
+        x11test::key(d, sym);
+        XTestFakeKeyEvent(d, mod, False, CurrentTime);
+        XFlush(d);
+    }
+};
+
+TEST_F(SettingsPages, APaletteChosenWithTheKeyboardShowsAtOnceAndIsSaved) {
+    x11test::Monitor mon(tempDir("palette"));
+    ASSERT_TRUE(mon.start());
+    Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
+    ASSERT_NE(w, 0u) << "the monitor's window never appeared";
+    constexpr unsigned long kPaleGray = 0xCCCCCC, kBlack = 0x000000;
+    // The default palette, Inverse Gray, paints the panes pale grey.
+    ASSERT_TRUE(waitFor([&] { return pixelsOf(w, kPaleGray) > 100; }, 5s));
+    const size_t paleBefore = pixelsOf(w, kPaleGray);
+
+    // Right button, "~Settings", "~General".
+    x11test::Geometry g = x11test::geometryOf(d, w);
+    x11test::movePointer(d, g.x + 20, g.y + static_cast<int>(g.h / 2));
+    x11test::pause(100ms);
+    x11test::button(d, 3, true);
+    x11test::button(d, 3, false);
+    x11test::pause(500ms);
+    x11test::key(d, XK_Down);
+    x11test::pause(50ms);
+    x11test::key(d, XK_Down);
+    x11test::pause(50ms);
+    x11test::key(d, XK_Right);
+    x11test::pause(200ms);
+    x11test::key(d, XK_Return);
+    Window dlg = x11test::waitForWindow(d, "Settings", 10s);
+    ASSERT_NE(dlg, 0u) << "the settings notebook never appeared";
+    x11test::pause(300ms);
+
+    // "Gray on Black ~1" by its mnemonic, then Enter for "~Ok".
+    keyWith(XK_Alt_L, XK_1);
+    x11test::pause(200ms);
+    x11test::key(d, XK_Return);
+    EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Settings") == 0; }, 5s)) << "Enter did not close the notebook";
+
+    // Black panes at once (the frame's own edge keeps its colour); and the profile holds the
+    // palette.
+    EXPECT_TRUE(waitFor([&] { return pixelsOf(w, kPaleGray) < paleBefore / 4 && pixelsOf(w, kBlack) > paleBefore / 2; }, 2s))
+        << "pale grey before " << paleBefore << ", now " << pixelsOf(w, kPaleGray) << "; black now " << pixelsOf(w, kBlack);
+    const auto profile = mon.dir() / "tarvex-monitor.ini";
+    EXPECT_TRUE(waitFor([&] { return std::regex_search(readFile(profile), std::regex("iCurrPalette = int32 5\\b")); }, 5s))
+        << readFile(profile);
+    x11test::sendDelete(d, w);
+    auto status = mon.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+}
+
+}  // namespace
