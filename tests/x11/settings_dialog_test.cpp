@@ -123,14 +123,14 @@ struct SettingsDialog : ::testing::Test {
         }
         return false;
     }
-    // The window goes before the save that follows its closing: the file is awaited.
+    // The dialog goes from the screen before the profile is written: wait for the file.
     static bool waitForFile(const std::filesystem::path& p, std::chrono::milliseconds limit) {
         auto end = std::chrono::steady_clock::now() + limit;
-        while (!std::filesystem::exists(p)) {
-            if (std::chrono::steady_clock::now() >= end) return false;
+        while (std::chrono::steady_clock::now() < end) {
+            if (std::filesystem::exists(p)) return true;
             x11test::pause(50ms);
         }
-        return true;
+        return false;
     }
     static void quit(Display* dd, x11test::Monitor& mon, Window w) {
         x11test::sendDelete(dd, w);
