@@ -133,6 +133,44 @@ LONG controlTextAllowance(ControlKind kind, LONG pixelSize, LONG height) {
     }
 }
 
+namespace {
+
+bool inside(const Window* a, const Window* b) {
+    return a->x >= b->x && a->x + a->cx <= b->x + b->cx && a->y >= b->y && a->y + a->cy <= b->y + b->cy;
+}
+
+// How far to the right a control may reach: the next control beside it, the inside of the
+// group box around it (named in *frame when it is the nearest limit), or its parent's edge.
+LONG rightLimit(HWND hwnd, HWND* frame) {
+    Window* w = window(hwnd);
+    Window* p = w ? window(w->parent) : nullptr;
+    if (frame) *frame = 0;
+    if (!w || !p) return 0;
+    Control* c = control(hwnd);
+    bool isFrame = c && c->view.kind == ControlKind::GroupBox;
+    LONG limit = p->cx - 2;
+    for (HWND sh : p->children) {
+        Window* s = window(sh);
+        if (!s || sh == hwnd || s->isDialog || !(s->style & WS_VISIBLE)) continue;
+        if (!(s->y < w->y + w->cy && s->y + s->cy > w->y)) continue;  // not beside it
+        if (isFrame && inside(s, w)) continue;
+        Control* sc = control(sh);
+        if (sc && sc->view.kind == ControlKind::GroupBox && inside(w, s)) {
+            // Clear of the frame's line, which is 2 pels wide.
+            if (s->x + s->cx - 3 < limit) {
+                limit = s->x + s->cx - 3;
+                if (frame) *frame = sh;
+            }
+        } else if (s->x > w->x && s->x - 2 < limit) {
+            limit = s->x - 2;
+            if (frame) *frame = 0;
+        }
+    }
+    return limit;
+}
+
+}  // namespace
+
 void fitControlToText(HWND hwnd) {
     Window* w = window(hwnd);
     Control* c = control(hwnd);
@@ -150,20 +188,17 @@ void fitControlToText(HWND hwnd) {
     DialogFont f = resolveDialogFont(c->view.font);
     LONG need = textW + controlTextAllowance(kind, f.pixelSize, w->cy);
     if (need <= w->cx) return;
-    LONG limit = p->cx - 2;
-    auto inside = [](const Window* a, const Window* b) {  // a within b
-        return a->x >= b->x && a->x + a->cx <= b->x + b->cx && a->y >= b->y && a->y + a->cy <= b->y + b->cy;
-    };
-    for (HWND sh : p->children) {
-        Window* s = window(sh);
-        if (!s || sh == hwnd || s->isDialog || !(s->style & WS_VISIBLE)) continue;
-        if (!(s->y < w->y + w->cy && s->y + s->cy > w->y)) continue;  // not beside it
-        if (kind == ControlKind::GroupBox && inside(s, w)) continue;
-        Control* sc = control(sh);
-        if (sc && sc->view.kind == ControlKind::GroupBox && inside(w, s))
-            limit = std::min(limit, s->x + s->cx - 3);  // the frame around it
-        else if (s->x > w->x)
-            limit = std::min(limit, s->x - 2);
+    HWND frame = 0;
+    LONG limit = rightLimit(hwnd, &frame);
+    // Inside a group box that is too narrow, the box itself grows into the room beside it.
+    if (need > limit - w->x && frame) {
+        Window* fw = window(frame);
+        LONG room = rightLimit(frame, nullptr) - (fw->x + fw->cx);
+        LONG more = std::min(need - (limit - w->x), room);
+        if (more > 0) {
+            WinSetWindowPos(frame, 0, 0, 0, fw->cx + more, fw->cy, SWP_SIZE);
+            limit = rightLimit(hwnd, nullptr);
+        }
     }
     LONG cx = std::max(w->cx, std::min(need, limit - w->x));
     if (cx != w->cx) WinSetWindowPos(hwnd, 0, 0, 0, cx, w->cy, SWP_SIZE);

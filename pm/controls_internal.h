@@ -87,7 +87,7 @@ struct DialogRec {
     bool running = false;
     ULONG result = 0;
     std::string font;
-    LONG letters52 = 0;   // the dialog font's 52 letters side by side, pels: 52 average characters
+    LONG letters52 = 0;   // 52 average characters of the dialog font, pels
     LONG lineHeight = 0;  // its line height, pels
     std::vector<HWND> items;  // the controls of the template, in its order
 };
@@ -101,7 +101,8 @@ struct DialogFont {
     std::string family;   // the family fontconfig chose
     LONG pixelSize = 0;   // em size, pels
     LONG ascender = 0, descender = 0;
-    LONG letters52 = 0;   // advance sum of A..Z and a..z
+    LONG letters52 = 0;   // 52 average characters: the advances of A..Z and a..z, or 52 times
+                          // the font's average character width where that is more
     bool bold = false;
 };
 DialogFont resolveDialogFont(const std::string& nameSize);

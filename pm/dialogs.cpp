@@ -84,7 +84,9 @@ DialogFont resolveDialogFont(const std::string& nameSize) {
         const Glyph* low = glyphFor(f, static_cast<unsigned char>(ch - 'A' + 'a'));
         out.letters52 += (up ? up->advance : 0) + (low ? low->advance : 0);
     }
-    out.letters52 = std::max<LONG>(out.letters52, 52);
+    // The font's own average character width where it is the wider: dialog units are defined
+    // on it, and the letters alone make them too narrow for the texts of a face like Helvetica.
+    out.letters52 = std::max<LONG>({out.letters52, 52 * f->metrics.lAveCharWidth, 52});
     return out;
 }
 

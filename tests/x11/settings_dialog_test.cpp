@@ -123,6 +123,15 @@ struct SettingsDialog : ::testing::Test {
         }
         return false;
     }
+    // The dialog goes from the screen before the profile is written: wait for the file.
+    static bool waitForFile(const std::filesystem::path& p, std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (std::filesystem::exists(p)) return true;
+            x11test::pause(50ms);
+        }
+        return false;
+    }
     static void quit(Display* dd, x11test::Monitor& mon, Window w) {
         x11test::sendDelete(dd, w);
         auto status = mon.wait(10s);
@@ -185,7 +194,7 @@ TEST_F(SettingsDialog, OpensFromTheMenuWithSevenTabsAndTheKeyboardWorksIt) {
     x11test::pause(150ms);
     x11test::key(d, XK_space);
     EXPECT_TRUE(waitGone(d, "Settings", 3s)) << "Cancel did not close the dialog";
-    EXPECT_TRUE(std::filesystem::exists(ini)) << "closing the notebook writes the profile";
+    EXPECT_TRUE(waitForFile(ini, 3s)) << "closing the notebook writes the profile";
 
     // Esc closes it, and Enter gives Ok, also with the pointer over the monitor's window.
     for (KeySym closer : {XK_Escape, XK_Return}) {
@@ -195,7 +204,7 @@ TEST_F(SettingsDialog, OpensFromTheMenuWithSevenTabsAndTheKeyboardWorksIt) {
         x11test::pause(300ms);
         x11test::key(d, closer);
         EXPECT_TRUE(waitGone(d, "Settings", 3s)) << "key " << closer;
-        EXPECT_TRUE(std::filesystem::exists(ini)) << "key " << closer;
+        EXPECT_TRUE(waitForFile(ini, 3s)) << "key " << closer;
     }
     quit(d, mon, w);
 }
@@ -320,7 +329,7 @@ TEST_F(SettingsDialog, IsATransientDialogOfTheMonitorUnderAWindowManager) {
 
     x11test::sendDelete(wd, dlg);
     EXPECT_TRUE(waitGone(wd, "Settings", 3s)) << "the window manager's close did not close the dialog";
-    EXPECT_TRUE(std::filesystem::exists(ini));
+    EXPECT_TRUE(waitForFile(ini, 3s));
     quit(wd, mon, w);
     XCloseDisplay(wd);
 }
