@@ -26,6 +26,8 @@ struct SettingsPages : ::testing::Test {
     }
     void TearDown() override {
         if (d) XCloseDisplay(d);
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("tarvex-x11-pages-" + std::to_string(getpid())), ec);
     }
     std::filesystem::path tempDir(const char* name) {
         auto p = std::filesystem::temp_directory_path() / ("tarvex-x11-pages-" + std::to_string(getpid())) / name;
