@@ -1,11 +1,22 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/command_line.h"
+#include "app/profile_settings.h"
 #include "app/startup.h"
 #include "pm/driver.h"
+#include "res/program_icon.h"
 #include "samplers/interface_stats.h"
 
-int main() {
+#ifdef TARVEX_LEAK_CHECK_AT_EXIT
+#include <sanitizer/lsan_interface.h>
+#endif
+
+int main(int argc, char** argv) {
+    CommandLine line = parseCommandLine(argc, argv);
+    if (line.action != CommandAction::run)
+        return answerCommandLine(line, line.action == CommandAction::help ? profilePath() : std::string(), stdout, stderr);
+    registerProgramIdentity();
     if (!pm::openX11Driver()) {
         // The window system cannot start: the same end as a failed initialisation, with one
         // line for whoever started the program from a terminal.
@@ -19,5 +30,9 @@ int main() {
     // interface statistics socket is closed first, as its object's end would.
     interfaceStats.close();
     std::fflush(nullptr);
+#ifdef TARVEX_LEAK_CHECK_AT_EXIT
+    // _Exit skips the leak check the sanitizer makes at the end of a process: make it here.
+    __lsan_do_leak_check();
+#endif
     std::_Exit(rc);
 }

@@ -8,6 +8,7 @@
 #include "pm/dos.h"
 #include "pm/module.h"
 #include "pm/prf.h"
+#include "samplers/interface_stats.h"
 
 namespace {
 
@@ -151,6 +152,17 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// The system's folders of installed programs. A copy installed there (by a package or by
+// `cmake --install`) keeps its settings in the user's folder even when it may write there, as
+// root may: settings never land among the system's programs, and each user has their own.
+bool systemProgramFolder(const std::string& folder) {
+    static const char* const folders[] = {"/bin",       "/sbin",       "/usr/bin",       "/usr/sbin",
+                                          "/usr/games", "/usr/local/bin", "/usr/local/sbin", "/usr/local/games"};
+    for (const char* f : folders)
+        if (folder == f) return true;
+    return false;
+}
+
 void toBytes(int32_t v, unsigned char (&b)[4]) {
     auto u = static_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(u >> (8 * i));
@@ -185,8 +197,8 @@ std::string profilePath() {
     std::string exe = pm::queryExecutablePath();
     if (exe.empty()) return {};
     std::string beside = profileNameFor(exe);
-    if (pm::folderWritable(folderOf(beside))) return beside;
-    // Installed where we may not write (system-wide): keep the settings in the user's folder.
+    if (!systemProgramFolder(folderOf(beside)) && pm::folderWritable(folderOf(beside))) return beside;
+    // Installed system-wide, or where we may not write: keep the settings in the user's folder.
     std::string config = pm::userConfigFolder();
     if (config.empty()) return beside;
     return config + "/tarvex-monitor/" + beside.substr(beside.rfind('/') + 1);
@@ -202,7 +214,19 @@ HINI openProfile() {
 
 // ---- load and save -------------------------------------------------------------------------------
 
+namespace {
+// Which rows the last load found in the profile.
+bool storedRows[kProfileKeyCount] = {};
+}  // namespace
+
+bool settingWasStored(const char* key) {
+    for (size_t i = 0; i < kProfileKeyCount; ++i)
+        if (std::strcmp(ProfileKeyTable[i].key, key) == 0) return storedRows[i];
+    return false;
+}
+
 void loadSettings() {
+    for (bool& b : storedRows) b = false;
     Settings.cFont1 = "8.Helv";
     Settings.cFont2 = "8.Helv";
     Settings.cFont3 = "8.Helv";
@@ -214,14 +238,15 @@ void loadSettings() {
         return;
     }
 
-    for (const ProfileKey& row : ProfileKeyTable) {
+    for (size_t i = 0; i < kProfileKeyCount; ++i) {
+        const ProfileKey& row = ProfileKeyTable[i];
         if (row.key[0] == 'c') {
             StringSetting& setting = Settings.*row.stringSetting;
             char buf[StringSetting::kSize];
             setting.copyTo(buf);
             buf[StringSetting::kSize - 1] = '\0';
             ULONG cb = StringSetting::kSize - 1;
-            PrfQueryProfileData(hini, kProfileApp, row.key, buf, &cb);
+            storedRows[i] = PrfQueryProfileData(hini, kProfileApp, row.key, buf, &cb) != FALSE;
             setting.setBuffer(buf);
         } else {
             IntSetting& setting = Settings.*row.intSetting;
@@ -229,7 +254,7 @@ void loadSettings() {
             unsigned char bytes[4];
             toBytes(before, bytes);
             ULONG cb = 4;
-            PrfQueryProfileData(hini, kProfileApp, row.key, bytes, &cb);
+            storedRows[i] = PrfQueryProfileData(hini, kProfileApp, row.key, bytes, &cb) != FALSE;
             setting = settle(row, fromBytes(bytes), before);
         }
     }
@@ -266,6 +291,7 @@ void loadSettings() {
 void saveSettings() {
     HINI hini = openProfile();
     if (!hini) return;
+    rememberShownInterface();
 
     // The flag is written first, and the strings follow it, so the file never says "plain" about a
     // scrambled password.

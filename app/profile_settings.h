@@ -55,7 +55,8 @@ void installSiteList(char* text);
 // ".ini", or ".ini" appended when it has none.
 std::string profileNameFor(const std::string& executablePath);
 // Full path of the profile file, or empty when the executable's path cannot be obtained. The
-// profile lies beside the executable; when that folder cannot be written it lies in
+// profile lies beside the executable; when that folder cannot be written, or is one of the
+// system's program folders (/usr/bin, /usr/local/bin, ...), it lies in
 // $XDG_CONFIG_HOME/tarvex-monitor/ (default ~/.config/tarvex-monitor/) under the same name.
 std::string profilePath();
 // Opens the profile at profilePath (created when missing); 0 when there is none.
@@ -63,5 +64,8 @@ HINI openProfile();
 
 // Fills Settings and the site list from the profile (start-up, once).
 void loadSettings();
-// Writes every setting and the site list to the profile (shutdown, and each time the notebook closes).
+// Writes every setting and the site list to the profile (shutdown, and each time the notebook
+// closes). The shown interface's name is taken into cIPInterface first.
 void saveSettings();
+// Whether the last loadSettings found the key in the profile.
+bool settingWasStored(const char* key);

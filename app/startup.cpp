@@ -5,10 +5,12 @@
 #include "app/profile_settings.h"
 #include "app/settings.h"
 #include "pm/dos.h"
+#include "pm/gpi.h"
 #include "pm/win.h"
 #include "res/resources.h"
 #include "net/connectivity_monitor.h"
 #include "net/mail_monitor.h"
+#include "samplers/interface_stats.h"
 #include "samplers/monitors.h"
 #include "ui/client_window.h"
 #include "ui/palette.h"
@@ -24,6 +26,28 @@ HWND hwndMailPane = 0;
 std::atomic<int16_t> monitorsRunning{1};
 
 namespace {
+
+// The display's font resolution, pels per inch.
+LONG displayFontResolution() {
+    LONG dpi = 96;
+    if (HDC dc = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, 0)) {
+        DevQueryCaps(dc, CAPS_VERTICAL_FONT_RES, 1, &dpi);
+        DevCloseDC(dc);
+    }
+    return dpi > 0 ? dpi : 96;
+}
+
+// A first start on a screen denser or coarser than 96 dpi: the pane text follows the display's
+// resolution, so the default size does too (a size from the profile is the user's and stays).
+void scaleDefaultSize(LONG desktopTop) {
+    LONG dpi = displayFontResolution();
+    if (dpi == 96) return;
+    if (!settingWasStored("iSizeX")) Settings.iSizeX = Settings.iSizeX * dpi / 96;
+    if (!settingWasStored("iSizeY")) {
+        Settings.iSizeY = Settings.iSizeY * dpi / 96;
+        if (!settingWasStored("iStartY")) Settings.iStartY = desktopTop - Settings.iSizeY;
+    }
+}
 
 void restoreLayout() {
     splitSetPercent(findWindow(MainFrame, ID_SPLIT_CPU_TRAFFIC), Settings.iSplit1);
@@ -88,6 +112,9 @@ int monitorMain() {
     if (MainFrame) {
         Settings.iStartY = desktop.y + desktop.cy - 26;
         loadSettings();
+        scaleDefaultSize(desktop.y + desktop.cy);
+        Settings.iIPCurrent = chooseShownInterface(Settings.cIPInterface.str().c_str(),
+                                                   settingWasStored("iIPCurrent"), Settings.iIPCurrent);
         selectPalette(Settings.iCurrPalette);
         restoreLayout();
         WinStartTimer(hab, WinWindowFromID(MainFrame, FID_CLIENT), ID_TIMER, TIMER_PERIOD_MS);
@@ -114,7 +141,9 @@ int monitorMain() {
         MainFrame = 0;
         saveSettings();
     }
-    DosCloseMutexSem(siteListMutex);
+    // A monitor thread may hold the site list for the moment of a copy: the close is refused
+    // then, and tried again shortly. One that keeps it longer finds it open until the end.
+    for (int i = 0; i < 50 && DosCloseMutexSem(siteListMutex) == ERROR_SEM_BUSY; ++i) DosSleep(1);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
     return 0;

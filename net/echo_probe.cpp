@@ -4,48 +4,17 @@
 #include <cstring>
 #include <memory>
 
+#include "net/echo_reply.h"
 #include "pm/dos.h"
 #include "pm/dos_perf.h"
 
 std::atomic<USHORT> echoSequence{0};
 
 namespace {
-constexpr BYTE kEchoReply = 0;
 constexpr BYTE kEchoRequest = 8;
 constexpr BYTE kPayloadByte = 0x5A;
-constexpr BYTE kIcmpProtocol = 1;
 
 double ticks(const QWORD& t) { return t.ulHi * 4294967296.0 + t.ulLo; }
-
-bool isIcmpError(BYTE type) {
-    return type == 3 /* unreachable */ || type == 4 /* source quench */ || type == 5 /* redirect */ ||
-           type == 11 /* time exceeded */ || type == 12 /* parameter problem */;
-}
-
-// What one received ICMP message means for the probe.
-enum class Verdict { ignore, answered, refused };
-
-Verdict judge(const BYTE* m, LONG length, ULONG from, ULONG probed, const BYTE id[2], const BYTE seq[2]) {
-    if (length < 8) return Verdict::ignore;
-    if (m[0] == kEchoReply) {
-        bool ours = m[1] == 0 && from == probed && std::memcmp(m + 4, id, 2) == 0 && std::memcmp(m + 6, seq, 2) == 0;
-        return ours ? Verdict::answered : Verdict::ignore;
-    }
-    if (isIcmpError(m[0])) {
-        // The error quotes the IP header of the datagram it is about and that datagram's first 8 bytes.
-        if (length < 8 + 20 + 8) return Verdict::ignore;
-        const BYTE* ip = m + 8;
-        LONG ihl = (ip[0] & 0x0F) * 4;
-        if (ihl < 20 || length < 8 + ihl + 8 || ip[9] != kIcmpProtocol) return Verdict::ignore;
-        ULONG destination;
-        std::memcpy(&destination, ip + 16, 4);
-        const BYTE* request = ip + ihl;
-        bool ours = destination == probed && request[0] == kEchoRequest && std::memcmp(request + 4, id, 2) == 0 &&
-                    std::memcmp(request + 6, seq, 2) == 0;
-        return ours ? Verdict::refused : Verdict::ignore;
-    }
-    return Verdict::ignore;
-}
 }  // namespace
 
 USHORT icmpChecksum(const void* bytes, ULONG length) {
@@ -108,7 +77,9 @@ LONG pingHostWithin(PCSZ host, LONG size, ULONG waitMs) {
     }
 
     ULONG requestSize = static_cast<ULONG>(size) + 28;
-    ULONG replySize = requestSize < 128 ? 128 : requestSize;  // room for an error's quoted headers
+    // Room for the largest message that can concern us whole, an error quoting our request
+    // behind an IP header with options; a message cut to the buffer cannot verify its checksum.
+    ULONG replySize = static_cast<ULONG>(size) + 8 + 60 + 8 + 8;
     std::unique_ptr<BYTE[]> request(new BYTE[requestSize]);
     std::unique_ptr<BYTE[]> reply(new BYTE[replySize]);
     std::memset(request.get(), kPayloadByte, requestSize);
@@ -130,9 +101,9 @@ LONG pingHostWithin(PCSZ host, LONG size, ULONG waitMs) {
         ULONG from = 0;
         LONG n = tcpipReceiveIcmp(s, reply.get(), replySize, &from);
         if (n < 0) break;
-        Verdict v = judge(reply.get(), n, from, destination.address, id, seq);
-        if (v == Verdict::refused) break;
-        if (v == Verdict::answered) {
+        EchoVerdict v = judgeEchoMessage(reply.get(), n, from, destination.address, id, seq);
+        if (v == EchoVerdict::refused) break;
+        if (v == EchoVerdict::answered) {
             QWORD t1;
             DosTmrQueryTime(&t1);
             result = static_cast<LONG>((ticks(t1) - ticks(t0)) * 1000.0 / frequency);

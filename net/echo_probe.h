@@ -21,10 +21,10 @@ USHORT icmpChecksum(const void* bytes, ULONG length);
 // 8 + size bytes to the destination. 0 unless the send reported an error, then -1.
 LONG sendEchoRequest(LONG socket, const TCPIPADDR* destination, BYTE* request, LONG size);
 
-// One probe with size payload bytes: the round-trip time in whole milliseconds, or -1. Only an
-// echo reply from the probed address with this request's identifier and sequence number
-// answers it; an ICMP error about this request fails it at once, and anything else is ignored
-// until the wait is over.
+// One probe with size payload bytes: the round-trip time in whole milliseconds, or -1. Each
+// message that arrives is judged by judgeEchoMessage: only a checksummed echo reply from the
+// probed address with this request's identifier and sequence number answers it; an ICMP error
+// about this request fails it at once, and anything else is ignored until the wait is over.
 LONG pingHost(PCSZ host, LONG size);
 // pingHost waiting waitMs instead of ECHO_WAIT_MS.
 LONG pingHostWithin(PCSZ host, LONG size, ULONG waitMs);

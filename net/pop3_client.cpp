@@ -91,14 +91,18 @@ LONG tcpSendText(LONG socket, PCSZ text) {
 LONG tcpReceiveLine(LONG socket, char* buffer, LONG capacity) {
     if (socket < 0 || !buffer || capacity < 1) return -1;
     LONG stored = 0;
+    LONG rc = 1;
     while (stored < capacity - 1) {
         char c;
-        if (tcpipReceive(socket, &c, 1) != 1) break;
+        rc = tcpipReceive(socket, &c, 1);
+        if (rc != 1) break;
         buffer[stored++] = c;
         if (c == '\n') break;
     }
     buffer[stored] = '\0';
-    return stored;
+    // Only the line feed or the server's orderly close ends a line; a receive cut off by the
+    // time limit or by an error leaves a line that may be missing its end ("+OK 5" of "+OK 57").
+    return rc < 0 ? -2 : stored;
 }
 
 LONG tcpClose(LONG socket) {

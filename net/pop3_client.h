@@ -25,8 +25,9 @@ LONG tcpConnectWithin(PCSZ host, PCSZ port, ULONG budgetMs);
 LONG tcpStartTls(LONG socket, PCSZ host);
 // Sends the whole text. Its length, -1 for a negative socket or no text, -2 when the send failed.
 LONG tcpSendText(LONG socket, PCSZ text);
-// Reads one line, a byte at a time, up to and including its line feed or capacity - 1 bytes.
-// The buffer is always NUL-terminated. The count stored, or -1 for a negative socket or no buffer.
+// Reads one line, a byte at a time, up to and including its line feed or capacity - 1 bytes; the
+// server's orderly close also ends it. The buffer is always NUL-terminated. The count stored,
+// -1 for a negative socket or no buffer, -2 when the receive failed or the time ran out first.
 LONG tcpReceiveLine(LONG socket, char* buffer, LONG capacity);
 // Shuts the socket down in both directions and closes it. 0.
 LONG tcpClose(LONG socket);

@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 struct ThreadStart {
@@ -52,35 +55,98 @@ APIRET DosSleep(ULONG ms) {
     return NO_ERROR;
 }
 
+namespace {
+// A mutex semaphore: owned by one thread, any number of times over. Handles are never given
+// out twice, so a call with a closed handle fails instead of touching freed memory.
+struct MutexSem {
+    std::mutex lock;
+    std::condition_variable freed;
+    std::thread::id owner;
+    ULONG count = 0;    // requests of the owner not yet released
+    ULONG waiters = 0;  // threads waiting in a request
+};
+
+struct SemTable {
+    std::mutex lock;
+    std::unordered_map<HMTX, std::shared_ptr<MutexSem>> sems;
+    HMTX next = 0x5E00001;
+};
+
+SemTable& semTable() {
+    // Never destroyed: a monitor thread may still release while the process ends.
+    static SemTable& t = *new SemTable;
+    return t;
+}
+
+std::shared_ptr<MutexSem> findSem(HMTX hmtx) {
+    SemTable& t = semTable();
+    std::lock_guard<std::mutex> g(t.lock);
+    auto it = t.sems.find(hmtx);
+    return it == t.sems.end() ? nullptr : it->second;
+}
+}  // namespace
+
 APIRET DosCreateMutexSem(PCSZ /*name*/, HMTX* hmtx, ULONG /*attr*/, BOOL initialState) {
     if (!hmtx) return ERROR_INVALID_PARAMETER;
-    auto* m = new std::recursive_timed_mutex;
-    if (initialState) m->lock();
-    *hmtx = reinterpret_cast<HMTX>(m);
+    auto sem = std::make_shared<MutexSem>();
+    if (initialState) {
+        sem->owner = std::this_thread::get_id();
+        sem->count = 1;
+    }
+    SemTable& t = semTable();
+    std::lock_guard<std::mutex> g(t.lock);
+    HMTX h = t.next++;
+    t.sems.emplace(h, std::move(sem));
+    *hmtx = h;
     return NO_ERROR;
 }
 
 APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeoutMs) {
-    auto* m = reinterpret_cast<std::recursive_timed_mutex*>(hmtx);
-    if (!m) return ERROR_INVALID_HANDLE;
-    if (timeoutMs == SEM_INDEFINITE_WAIT) {
-        m->lock();
+    std::shared_ptr<MutexSem> sem = findSem(hmtx);
+    if (!sem) return ERROR_INVALID_HANDLE;
+    const auto me = std::this_thread::get_id();
+    std::unique_lock<std::mutex> g(sem->lock);
+    if (sem->count > 0 && sem->owner == me) {
+        ++sem->count;
         return NO_ERROR;
     }
-    return m->try_lock_for(std::chrono::milliseconds(timeoutMs)) ? NO_ERROR : ERROR_TIMEOUT;
+    ++sem->waiters;
+    auto isFree = [&] { return sem->count == 0; };
+    bool got = true;
+    if (timeoutMs == SEM_INDEFINITE_WAIT)
+        sem->freed.wait(g, isFree);
+    else
+        got = sem->freed.wait_for(g, std::chrono::milliseconds(timeoutMs), isFree);
+    --sem->waiters;
+    if (!got) return ERROR_TIMEOUT;
+    sem->owner = me;
+    sem->count = 1;
+    return NO_ERROR;
 }
 
 APIRET DosReleaseMutexSem(HMTX hmtx) {
-    auto* m = reinterpret_cast<std::recursive_timed_mutex*>(hmtx);
-    if (!m) return ERROR_INVALID_HANDLE;
-    m->unlock();
+    std::shared_ptr<MutexSem> sem = findSem(hmtx);
+    if (!sem) return ERROR_INVALID_HANDLE;
+    std::lock_guard<std::mutex> g(sem->lock);
+    if (sem->count == 0 || sem->owner != std::this_thread::get_id()) return ERROR_NOT_OWNER;
+    if (--sem->count == 0) {
+        sem->owner = std::thread::id();
+        sem->freed.notify_one();
+    }
     return NO_ERROR;
 }
 
 APIRET DosCloseMutexSem(HMTX hmtx) {
-    auto* m = reinterpret_cast<std::recursive_timed_mutex*>(hmtx);
-    if (!m) return ERROR_INVALID_HANDLE;
-    delete m;
+    SemTable& t = semTable();
+    std::lock_guard<std::mutex> g(t.lock);
+    auto it = t.sems.find(hmtx);
+    if (it == t.sems.end()) return ERROR_INVALID_HANDLE;
+    {
+        // Owned, or wanted by a thread that waits for it: closing would pull it from under them.
+        std::lock_guard<std::mutex> s(it->second->lock);
+        if (it->second->count > 0 || it->second->waiters > 0) return ERROR_SEM_BUSY;
+    }
+    t.sems.erase(it);
     return NO_ERROR;
 }
 

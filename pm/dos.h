@@ -13,6 +13,7 @@ inline constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
 inline constexpr APIRET ERROR_TIMEOUT = 640;
 inline constexpr APIRET ERROR_NOT_OWNER = 288;
+inline constexpr APIRET ERROR_SEM_BUSY = 301;
 inline constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
 inline constexpr APIRET ERROR_READ_FAULT = 30;
 
@@ -30,6 +31,9 @@ APIRET DosSleep(ULONG ms);
 APIRET DosCreateMutexSem(PCSZ name, HMTX* hmtx, ULONG attr, BOOL initialState);
 APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeoutMs);
 APIRET DosReleaseMutexSem(HMTX hmtx);
+// Refused with ERROR_SEM_BUSY while a thread owns the semaphore or waits for it; calls with a
+// closed handle fail with ERROR_INVALID_HANDLE, and a release by a thread that does not own it
+// with ERROR_NOT_OWNER.
 APIRET DosCloseMutexSem(HMTX hmtx);
 
 // Fills (last - first + 1) 32-bit values starting at index first.

@@ -32,6 +32,24 @@ struct CPUUTIL {
 // as it was); ERROR_INVALID_PARAMETER for another command or a buffer smaller than one record.
 APIRET DosPerfSysCall(ULONG command, void* buffer, ULONG bufferBytes, ULONG reserved);
 
+// The most processors one reading reports; processors past it read as absent. (The counter file
+// is read into a buffer of 256 KiB, which holds the lines of some 3000 processors.)
+inline constexpr ULONG PERF_MAX_PROCESSORS = 4096;
+
+// One reading of the whole machine and of every processor, with the counters defined as for
+// CMD_KI_RDCNT.
+// - total (may be null): all processors together, as the system sums them itself. The sum covers
+//   every processor the machine can have, so a processor going offline does not take its past
+//   time out of it.
+// - processors (may be null when records is 0): processor n in record n for n below records;
+//   processors the system does not list (offline) read all zero.
+// - listed (may be null): one more than the highest processor listed. Records from there on are
+//   not written, so a caller need look at no more than that many; it may exceed records, and the
+//   processors past records are left out.
+// Returns as CMD_KI_RDCNT; ERROR_READ_FAULT also when total is asked for and the system gives no
+// sum. On an error nothing is written.
+APIRET DosPerfQueryCounters(CPUUTIL* total, CPUUTIL* processors, ULONG records, ULONG* listed);
+
 // ---- free memory --------------------------------------------------------------------------------
 // Stores the memory available to programs, in bytes, into *bytes. A 64-bit count: machines have
 // more than 4 GiB. Returns NO_ERROR, ERROR_FILE_NOT_FOUND or ERROR_READ_FAULT (value unchanged).

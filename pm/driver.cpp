@@ -63,6 +63,7 @@ Driver fillDefaults(Driver d) {
     if (!d.placeTopLevel) d.placeTopLevel = [](HostWindow, LONG, LONG, LONG, LONG) {};
     if (!d.showTopLevel) d.showTopLevel = [](HostWindow, bool) {};
     if (!d.setTitle) d.setTitle = [](HostWindow, const char*) {};
+    if (!d.setSizeLimits) d.setSizeLimits = [](HostWindow, LONG, LONG, LONG, LONG) {};
     if (!d.flush) d.flush = [](HostWindow, const Surface&, const RECTL&) {};
     if (!d.wait) d.wait = nullWait;
     if (!d.wake) d.wake = nullWake;

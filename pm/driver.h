@@ -21,6 +21,7 @@ struct TopLevelInfo {
     bool taskList = false;    // a normal entry in the desktop's task list
     bool popup = false;       // menus and similar: no window manager involvement
     bool dialog = false;      // a dialog: its controls are the toolkit's own widgets
+    bool owned = false;       // a secondary window, owned by another window
     HostWindow owner = nullptr;  // the host window it belongs to (transient for it), if any
 };
 
@@ -93,6 +94,8 @@ struct Driver {
     void (*placeTopLevel)(HostWindow w, LONG x, LONG y, LONG cx, LONG cy) = nullptr;
     void (*showTopLevel)(HostWindow w, bool show) = nullptr;
     void (*setTitle)(HostWindow w, const char* title) = nullptr;
+    // The sizes a window manager may give a window with a sizing border (max 0: no limit).
+    void (*setSizeLimits)(HostWindow w, LONG minCx, LONG minCy, LONG maxCx, LONG maxCy) = nullptr;
     // Copies the given rectangle (surface coordinates, y up) of the window's surface to the screen.
     void (*flush)(HostWindow w, const Surface& s, const RECTL& dirty) = nullptr;
 
@@ -180,6 +183,18 @@ void inputControlValue(HWND control, LONG value);
 void inputControlFocus(HWND control);
 // The host window needs its surface shown again (expose).
 void inputExpose(HWND topLevel);
+
+// For a modal loop of the host's own on the window thread (a popup menu): dispatches what is due
+// on the window thread's queue (timer ticks, posted messages, paints) and flushes the surfaces,
+// so the windows stay alive while the host holds the thread. A WM_QUIT is left queued for the
+// message loop, and *quit set: the host should end its modal loop. Returns the seconds until the
+// next timer is due, negative when none is.
+double dispatchDuringHostModal(bool* quit);
+
+// The display is gone (its server ended, the connection broke): the window thread's message
+// loop ends as on a WM_QUIT, so the program shuts down normally and keeps its settings. The
+// driver calls it once, on the window thread; every later driver call must be harmless.
+void inputDisplayLost();
 
 // A termination request (SIGTERM, SIGINT, SIGHUP: logout, system shutdown, Ctrl-C) ends the
 // window thread's message loop as a WM_QUIT does, so the program shuts down normally. Call

@@ -340,18 +340,24 @@ void UserBox::draw() {
     int X = std::max(x(), 0), Y = std::max(y(), 0);
     int W = std::min(x() + w(), static_cast<int>(s->width)) - X, H = std::min(y() + h(), static_cast<int>(s->height)) - Y;
     if (W <= 0 || H <= 0) return;
-    // Surface row 0 is the window's top row, as the toolkit counts.
+    // Surface row 0 is the window's top row, as the toolkit counts. The toolkit asks for rows
+    // of the image, counted from its own corner.
+    struct Part {
+        const Surface* s;
+        int x, y;
+    } part{s, X, Y};
     fl_draw_image(
         [](void* v, int px, int py, int pw, uchar* buf) {
-            const Surface* su = static_cast<const Surface*>(v);
-            const uint32_t* row = su->pixels.data() + static_cast<size_t>(py) * su->width + px;
+            const Part* p = static_cast<const Part*>(v);
+            const Surface* su = p->s;
+            const uint32_t* row = su->pixels.data() + static_cast<size_t>(p->y + py) * su->width + p->x + px;
             for (int i = 0; i < pw; ++i) {
                 buf[3 * i] = static_cast<uchar>(row[i] >> 16);
                 buf[3 * i + 1] = static_cast<uchar>(row[i] >> 8);
                 buf[3 * i + 2] = static_cast<uchar>(row[i]);
             }
         },
-        const_cast<Surface*>(s), X, Y, W, H, 3);
+        &part, X, Y, W, H, 3);
 }
 
 std::set<HostWindow>& dialogHosts() {

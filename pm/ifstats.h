@@ -9,8 +9,11 @@
 
 // ---- the interface statistics block ---------------------------------------------------------------
 // A little-endian block of 4664 bytes: a 16-bit interface count, then 42 entries of 111 bytes.
-// The entry of interface slot i sits at IFSTAT_FIRST_ENTRY + IFSTAT_ENTRY_SIZE * i; slot i holds the
-// interface whose system index is i + 1, so a slot names the same interface across restarts.
+// The entry of interface slot i sits at IFSTAT_FIRST_ENTRY + IFSTAT_ENTRY_SIZE * i. Slots are given
+// by name: at the first request the interfaces take slots in the order of /proc/net/dev; a new
+// name later takes the first slot no interface has had; a name seen before gets its old slot back
+// for as long as the program runs (when all 42 have been given, the slot of the interface gone
+// the longest is given again).
 inline constexpr ULONG SIOSTATIF = 0x6E30;
 inline constexpr ULONG IFSTAT_BLOCK_SIZE = 4664;
 inline constexpr ULONG IFSTAT_ENTRIES = 42;
@@ -52,7 +55,21 @@ int statsSocketOpen();
 // Closes a socket from statsSocketOpen; returns 0 or -1.
 int statsSocketClose(int socket);
 // SIOSTATIF on socket: fills block (length at least IFSTAT_BLOCK_SIZE) from /proc/net/dev, with
-// speed from /sys/class/net/NAME/speed (Mbit/s there; unknown or unreadable is 0) and the slot from
-// /sys/class/net/NAME/ifindex; interfaces with an index above 42 have no slot. Returns 0, or -1
-// with the block unchanged when the statistics cannot be read or make no sense.
+// speed from /sys/class/net/NAME/speed (Mbit/s there; unknown or unreadable is 0), read when the
+// interface appears and then every few requests. Returns 0, or -1 with the block and the slots
+// unchanged when the statistics cannot be read or make no sense.
 int statsRequest(int socket, ULONG request, void* block, ULONG length);
+
+// ---- slots and names ----------------------------------------------------------------------------
+// The slot of the named interface. When it has none and reserve is set, it is given the first
+// free slot now, so that it lands there when it appears. -1 when there is none.
+LONG statsSlotOfName(const char* name, bool reserve);
+// The name of the interface a slot belongs to, also while that interface is gone; false for a
+// slot no interface has had.
+bool statsNameOfSlot(LONG slot, char* out, size_t cap);
+// The slot of the interface listed at the last request whose system index is ifindex; -1 when none.
+LONG statsSlotOfIndex(long ifindex);
+// The interface worth showing on a first start, among those listed at the last request: the one
+// that carries the default route (/proc/net/route), else the first that is up and not the
+// loopback, else the loopback. -1 when none is listed.
+LONG statsPreferredSlot();

@@ -19,9 +19,23 @@ long preadWhole(int fd, char* buf, size_t cap) {
             return -1;
         }
         total += static_cast<size_t>(n);
-        // A short read is the end of the file, for regular files and for generated ones alike;
-        // asking again would make the kernel generate a /proc file a second time.
+        // A short read is the end of a small attribute file: asking again would only cost a
+        // second call.
         if (static_cast<size_t>(n) < want) break;
+    }
+    return static_cast<long>(total);
+}
+
+long preadToEnd(int fd, char* buf, size_t cap) {
+    size_t total = 0;
+    while (total < cap) {
+        ssize_t n = ::pread(fd, buf + total, cap - total, static_cast<off_t>(total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        total += static_cast<size_t>(n);
     }
     return static_cast<long>(total);
 }
@@ -44,13 +58,13 @@ bool KeptFile::open() {
 long KeptFile::read(char* buf, size_t cap) {
     if (fd_ < 0 || root_ != sysRoot()) {
         if (!open()) return -1;
-        return preadWhole(fd_, buf, cap);
+        return preadToEnd(fd_, buf, cap);
     }
-    long n = preadWhole(fd_, buf, cap);
+    long n = preadToEnd(fd_, buf, cap);
     if (n >= 0) return n;
     // The descriptor went stale (file replaced or gone): try once with a fresh one.
     if (!open()) return -1;
-    return preadWhole(fd_, buf, cap);
+    return preadToEnd(fd_, buf, cap);
 }
 
 }  // namespace pm

@@ -16,8 +16,8 @@ public:
     KeptFile& operator=(const KeptFile&) = delete;
     ~KeptFile();
 
-    // Reads up to cap bytes from offset 0 into buf; returns the byte count, or -1 when the file
-    // cannot be opened or read. Reopens the file when the root changed or a read failed.
+    // Reads up to cap bytes from offset 0 to the end of the file into buf; returns the byte count,
+    // or -1 when the file cannot be opened or read. Reopens the file when the root changed or a read failed.
     long read(char* buf, size_t cap);
     void close();
 
@@ -28,7 +28,11 @@ private:
     int fd_ = -1;
 };
 
-// Reads up to cap bytes from offset 0 of an open descriptor; stops at the first short read.
+// Reads up to cap bytes from offset 0 of an open descriptor; stops at the first short read. For
+// small attribute files, which the kernel hands out whole.
 long preadWhole(int fd, char* buf, size_t cap);
+// Reads up to cap bytes from offset 0 until the end of the file (a read that returns nothing).
+// For /proc files made of many records: the kernel hands those out about a page per read.
+long preadToEnd(int fd, char* buf, size_t cap);
 
 }  // namespace pm

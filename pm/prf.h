@@ -26,7 +26,8 @@ BOOL PrfQueryProfileSize(HINI hini, PCSZ app, PCSZ key, ULONG* pcb);
 
 // Stores cb bytes as the value of app/key (cb may be 0). With data NULL the key is deleted; with
 // key NULL the whole application is deleted. Returns FALSE for an invalid handle, an empty name,
-// a name longer than PRF_MAXNAME or a value longer than PRF_MAXVALUE.
+// a name longer than PRF_MAXNAME, a value longer than PRF_MAXVALUE, or a value that would take the
+// profile past PRF_MAXPROFILE.
 BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG cb);
 
 // Closes the handle. The last close of a profile that was written saves it. Returns FALSE for an
@@ -35,3 +36,7 @@ BOOL PrfCloseProfile(HINI hini);
 
 inline constexpr ULONG PRF_MAXNAME = 1024;          // bytes of an application name or key
 inline constexpr ULONG PRF_MAXVALUE = 1024 * 1024;  // bytes of one value
+// Bytes one profile may hold in memory, its names and values together with the cost of their
+// records; as much as its file may have. A file that would load more loads up to the bound and
+// counts as damaged; a write that would take it past the bound fails.
+inline constexpr ULONG PRF_MAXPROFILE = 16 * 1024 * 1024;

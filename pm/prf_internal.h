@@ -2,9 +2,12 @@
 // file writer.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "pm/prf.h"
 
 namespace pm {
 
@@ -16,9 +19,15 @@ struct ProfileSection {
 // Turns sections into the file's text.
 std::string formatProfile(const std::vector<ProfileSection>& sections);
 
-// Reads the file's text. Lines that cannot be understood are skipped; *whole is set to false when
+// What a profile holds in memory as counted against its bound: the bytes of every name and value,
+// and PROFILE_ENTRY_COST for each section and key (its records and index entries).
+inline constexpr size_t PROFILE_ENTRY_COST = 32;
+size_t profileBytes(const std::vector<ProfileSection>& sections);
+
+// Reads the file's text. Lines that cannot be understood are skipped, and so is every line that
+// would take what is read past limit bytes (as profileBytes counts); *whole is set to false when
 // anything was skipped, repeated or cut off.
-std::vector<ProfileSection> parseProfile(const std::string& text, bool* whole);
+std::vector<ProfileSection> parseProfile(const std::string& text, bool* whole, size_t limit = PRF_MAXPROFILE);
 
 // Makes the next saves fail at one step, as a full disk or an I/O error would.
 enum class ProfileFault { none, createTemp, write, sync, rename, backup };

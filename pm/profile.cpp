@@ -1,9 +1,12 @@
 // Profile services over our own text file (docs/profile-format.md).
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -184,19 +188,21 @@ bool parseDecimal(std::string_view s, uint64_t limit, uint64_t* out) {
     return true;
 }
 
-// Reads an optional " size N" after a value body and pads the value with NULs to N bytes.
-bool parsePadding(std::string_view rest, std::string* value) {
+// Reads an optional " size N" after a value body and pads the value with NULs to N bytes; a
+// length above limit is refused before anything is allocated.
+bool parsePadding(std::string_view rest, std::string* value, size_t limit) {
     rest = trim(rest);
     if (rest.empty()) return true;
     if (rest.substr(0, 4) != "size" || rest.size() < 5 || !isBlank(rest[4])) return false;
     uint64_t n = 0;
-    if (!parseDecimal(trim(rest.substr(5)), PRF_MAXVALUE, &n)) return false;
+    if (!parseDecimal(trim(rest.substr(5)), limit, &n)) return false;
     if (n < value->size()) return false;
     value->resize(n, '\0');
     return true;
 }
 
-bool parseValue(std::string_view s, std::string* value) {
+// Reads a value of at most limit bytes.
+bool parseValue(std::string_view s, std::string* value, size_t limit) {
     value->clear();
     if (!s.empty() && s[0] == '"') {
         size_t i = 1;
@@ -225,22 +231,22 @@ bool parseValue(std::string_view s, std::string* value) {
                 }
             }
             *value += c;
-            if (value->size() > PRF_MAXVALUE) return false;
+            if (value->size() > limit) return false;
         }
-        return parsePadding(s.substr(i + 1), value);
+        return parsePadding(s.substr(i + 1), value, limit);
     }
     if (s.substr(0, 3) == "hex" && (s.size() == 3 || isBlank(s[3]))) {
         std::string_view rest = trim(s.substr(3));
         size_t i = 0;
         while (i + 1 < rest.size() && hexDigit(rest[i]) >= 0 && hexDigit(rest[i + 1]) >= 0) {
             *value += static_cast<char>(hexDigit(rest[i]) * 16 + hexDigit(rest[i + 1]));
-            if (value->size() > PRF_MAXVALUE) return false;
+            if (value->size() > limit) return false;
             i += 2;
         }
         if (i < rest.size() && !isBlank(rest[i])) return false;
-        return parsePadding(rest.substr(i), value);
+        return parsePadding(rest.substr(i), value, limit);
     }
-    if (s.substr(0, 5) == "int32" && s.size() > 5 && isBlank(s[5])) {
+    if (s.substr(0, 5) == "int32" && s.size() > 5 && isBlank(s[5]) && limit >= 4) {
         std::string_view num = trim(s.substr(5));
         bool negative = !num.empty() && num[0] == '-';
         if (negative) num.remove_prefix(1);
@@ -286,6 +292,7 @@ struct Profile {
     std::vector<Section> sections;
     bool whole = true;   // the file was read completely and understood
     bool dirty = false;  // written since it was read
+    size_t bytes = 0;    // held in memory, as profileBytes counts, never above PRF_MAXPROFILE
     int users = 0;
 
     std::unordered_map<std::string, size_t> sectionIndex;
@@ -355,25 +362,92 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// The temporary files that replaceFile makes for target are named "." + its name + "." and six
+// letters or digits (mkostemp's pattern).
+constexpr size_t kTempSuffix = 6;
+
+bool isTempOf(const std::string& entry, const std::string& target) {
+    if (entry.size() != target.size() + 2 + kTempSuffix || entry[0] != '.' ||
+        entry.compare(1, target.size(), target) != 0 || entry[1 + target.size()] != '.')
+        return false;
+    for (size_t i = entry.size() - kTempSuffix; i < entry.size(); ++i) {
+        char c = entry[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+// Makes a temporary file for target in its folder, private and locked (see removeStaleTemps).
+// The descriptor, or -1; the name goes to *name.
+int makeTemp(const std::string& path, std::string* name) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::string tmpl = folderOf(path) + "/." + baseOf(path) + "." + std::string(kTempSuffix, 'X');
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat st {};
+        // Between mkostemp and the lock a save of another process may have taken the file for a
+        // stale one; then it is gone from the folder and another name is tried.
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            *name = buf.data();
+            return fd;
+        }
+        ::close(fd);
+    }
+    return -1;
+}
+
 // Puts a file with the bytes that fill() writes at path in one step: a temporary file in the same
 // folder, mode 0600, flushed to the disk and renamed over path. On failure path is untouched and
-// the temporary file is gone.
+// the temporary file is gone. The temporary file stays locked until it has its final name.
 template <typename Fill>
 bool replaceFile(const std::string& path, Fill fill) {
     std::string folder = folderOf(path);
-    std::string tmpl = folder + "/." + baseOf(path) + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = faultAt(ProfileFault::createTemp) ? -1 : ::mkostemp(name.data(), O_CLOEXEC);
+    std::string name;
+    int fd = faultAt(ProfileFault::createTemp) ? -1 : makeTemp(path, &name);
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, 0600) == 0 && fill(fd) && !faultAt(ProfileFault::sync) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && !faultAt(ProfileFault::rename) && ::rename(name.data(), path.c_str()) == 0) {
+    if (ok && !faultAt(ProfileFault::rename) && ::rename(name.c_str(), path.c_str()) == 0) {
+        ::close(fd);
         syncFolder(folder);
         return true;
     }
-    ::unlink(name.data());
+    ::unlink(name.c_str());
+    ::close(fd);
     return false;
+}
+
+// Removes the temporary files that saves of path and of its damaged copy left behind when they
+// were cut short (the process killed mid-save): only files of our naming pattern, regular, ours,
+// mode 0600, and not locked, since a locked one belongs to a save running in another process.
+void removeStaleTemps(const std::string& path) {
+    int dirFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    DIR* dir = ::fdopendir(::dup(dirFd));
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    const std::string base = baseOf(path);
+    const std::string bad = base + ".bad";
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(dir)) {
+        std::string entry = e->d_name;
+        if (isTempOf(entry, base) || isTempOf(entry, bad)) stale.push_back(entry);
+    }
+    ::closedir(dir);
+    for (const auto& entry : stale) {
+        int fd = ::openat(dirFd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {}, now {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0600 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            ::unlinkat(dirFd, entry.c_str(), 0);
+        ::close(fd);
+    }
+    ::close(dirFd);
 }
 
 bool saveText(const std::string& path, const std::string& text) {
@@ -412,6 +486,7 @@ bool keepDamagedCopy(const std::string& path) {
 }
 
 bool save(Profile& p) {
+    removeStaleTemps(p.path);
     if (!p.whole && !keepDamagedCopy(p.path)) return false;
     std::vector<ProfileSection> out;
     out.reserve(p.sections.size());
@@ -462,7 +537,10 @@ bool load(const std::string& path, Profile& p) {
     }
     ::close(fd);
     bool understood = true;
-    for (auto& s : parseProfile(text, &understood)) {
+    std::vector<ProfileSection> sections = parseProfile(text, &understood, PRF_MAXPROFILE);
+    text = std::string();
+    p.bytes = profileBytes(sections);
+    for (auto& s : sections) {
         Section& sec = p.add(s.name);
         for (auto& kv : s.keys) sec.put(kv.first, std::move(kv.second));
     }
@@ -491,8 +569,18 @@ std::string formatProfile(const std::vector<ProfileSection>& sections) {
     return out;
 }
 
-std::vector<ProfileSection> parseProfile(const std::string& text, bool* whole) {
+size_t profileBytes(const std::vector<ProfileSection>& sections) {
+    size_t n = 0;
+    for (const auto& s : sections) {
+        n += s.name.size() + PROFILE_ENTRY_COST;
+        for (const auto& kv : s.keys) n += kv.first.size() + kv.second.size() + PROFILE_ENTRY_COST;
+    }
+    return n;
+}
+
+std::vector<ProfileSection> parseProfile(const std::string& text, bool* whole, size_t limit) {
     std::vector<ProfileSection> sections;
+    size_t held = 0;  // counted as profileBytes counts
     std::vector<std::unordered_map<std::string, size_t>> indexes;
     std::unordered_map<std::string, size_t> sectionIndex;
     bool ok = true;
@@ -521,6 +609,11 @@ std::vector<ProfileSection> parseProfile(const std::string& text, bool* whole) {
                 ok = false;  // a repeated section: its keys join the first one
                 continue;
             }
+            if (held + name.size() + PROFILE_ENTRY_COST > limit) {
+                ok = false;  // no room left: the section and its keys are skipped
+                continue;
+            }
+            held += name.size() + PROFILE_ENTRY_COST;
             current = static_cast<long>(sections.size());
             sectionIndex.emplace(name, sections.size());
             sections.push_back({name, {}});
@@ -528,15 +621,23 @@ std::vector<ProfileSection> parseProfile(const std::string& text, bool* whole) {
             continue;
         }
         size_t eq = line.find('=');
-        std::string value;
-        if (current < 0 || eq == std::string_view::npos || !parseName(trim(line.substr(0, eq)), &name) ||
-            !parseValue(trim(line.substr(eq + 1)), &value)) {
+        if (current < 0 || eq == std::string_view::npos || !parseName(trim(line.substr(0, eq)), &name)) {
             ok = false;
             continue;
         }
         auto& sec = sections[static_cast<size_t>(current)];
         auto& index = indexes[static_cast<size_t>(current)];
         auto it = index.find(name);
+        // The room this line may take: a repeated key gives back what its earlier value held.
+        size_t room = limit - held + (it != index.end() ? sec.keys[it->second].second.size() : 0);
+        size_t cost = it != index.end() ? 0 : name.size() + PROFILE_ENTRY_COST;
+        std::string value;
+        if (cost > room ||
+            !parseValue(trim(line.substr(eq + 1)), &value, std::min<size_t>(PRF_MAXVALUE, room - cost))) {
+            ok = false;  // a damaged line, or one that would take the profile past its bound
+            continue;
+        }
+        held = limit - room + cost + value.size();
         if (it != index.end()) {
             ok = false;  // a repeated key: the later line wins
             sec.keys[it->second].second = std::move(value);
@@ -566,7 +667,14 @@ HINI PrfOpenProfile(HAB /*hab*/, PCSZ fileName) {
     } else {
         p = std::make_shared<Profile>();
         p->path = path;
-        if (!pm::load(path, *p)) return 0;
+        try {
+            if (!pm::load(path, *p)) return 0;
+        } catch (const std::bad_alloc&) {
+            // Whatever the file holds, it never ends the program: it opens empty, as damaged.
+            *p = Profile{};
+            p->path = path;
+            p->whole = false;
+        }
         pm::openByPath.emplace(path, p);
     }
     ++p->users;
@@ -609,22 +717,32 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG 
     auto p = pm::lookup(hini);
     if (!p) return FALSE;
     pm::Section* s = p->find(app);
+    size_t appCost = std::strlen(app) + pm::PROFILE_ENTRY_COST;
     if (!key) {
         if (s) {
+            size_t freed = appCost;
+            for (const auto& kv : s->keys) freed += kv.first.size() + kv.second.size() + pm::PROFILE_ENTRY_COST;
             p->erase(app);
+            p->bytes -= freed;
             p->dirty = true;
         }
         return TRUE;
     }
+    const std::string* old = s ? s->find(key) : nullptr;
     if (!data) {
-        if (s && s->find(key)) {
+        if (old) {
+            p->bytes -= std::strlen(key) + old->size() + pm::PROFILE_ENTRY_COST;
             s->erase(key);
             p->dirty = true;
         }
         return TRUE;
     }
+    size_t after = p->bytes + cb + (s ? 0 : appCost);
+    after = old ? after - old->size() : after + std::strlen(key) + pm::PROFILE_ENTRY_COST;
+    if (after > PRF_MAXPROFILE) return FALSE;
     if (!s) s = &p->add(app);
     s->put(key, std::string(static_cast<const char*>(data), cb));
+    p->bytes = after;
     p->dirty = true;
     return TRUE;
 }

@@ -10,18 +10,22 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -109,13 +113,71 @@ std::mutex tlsLock;
 SSL_CTX* tlsContext = nullptr;
 std::string tlsTrustFile;
 
-// The shared client context; built on first use and after the trust anchors change.
+// How one file or folder of the trust anchors looked when the context was built. Updating the
+// system's store (update-ca-certificates) rewrites its bundle and the links in its folder, which
+// changes the bundle's and the folder's modification times.
+struct TrustSource {
+    std::string path;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const TrustSource& o) const {
+        return path == o.path && exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+std::vector<TrustSource> tlsSources;
+
+// The places the context reads its trust anchors from: the file given to tcpipSetTrustFile, or
+// the system's bundle and folders where OpenSSL looks for them (SSL_CERT_FILE and SSL_CERT_DIR
+// move them), each as it is now.
+std::vector<TrustSource> trustSources() {
+    std::vector<std::string> paths;
+    if (!tlsTrustFile.empty()) {
+        paths.push_back(tlsTrustFile);
+    } else {
+        const char* file = std::getenv(X509_get_default_cert_file_env());
+        paths.emplace_back(file ? file : X509_get_default_cert_file());
+        const char* dirs = std::getenv(X509_get_default_cert_dir_env());
+        std::string list = dirs ? dirs : X509_get_default_cert_dir();
+        for (size_t start = 0; start <= list.size();) {
+            size_t end = list.find(':', start);
+            if (end == std::string::npos) end = list.size();
+            if (end > start) paths.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    std::vector<TrustSource> sources;
+    for (auto& p : paths) {
+        TrustSource t;
+        t.path = std::move(p);
+        struct stat st {};
+        if (::stat(t.path.c_str(), &st) == 0) {
+            t.exists = true;
+            t.device = st.st_dev;
+            t.inode = st.st_ino;
+            t.size = st.st_size;
+            t.modified = st.st_mtim;
+        }
+        sources.push_back(std::move(t));
+    }
+    return sources;
+}
+
+// The shared client context; built on first use, and again whenever its trust anchors changed
+// since, so a removed authority fails the next check and an added one is trusted at it.
 SSL_CTX* acquireTlsContext() {
     std::lock_guard<std::mutex> g(tlsLock);
-    if (tlsContext) {
+    std::vector<TrustSource> sources = trustSources();
+    if (tlsContext && sources == tlsSources) {
         SSL_CTX_up_ref(tlsContext);
         return tlsContext;
     }
+    if (tlsContext) SSL_CTX_free(tlsContext);  // sessions still running keep their own reference
+    tlsContext = nullptr;
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     if (!ctx) return nullptr;
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
@@ -128,6 +190,7 @@ SSL_CTX* acquireTlsContext() {
         return nullptr;
     }
     tlsContext = ctx;
+    tlsSources = std::move(sources);
     SSL_CTX_up_ref(ctx);
     return ctx;
 }
@@ -333,6 +396,25 @@ bool isPingSocket(int s) {
     return getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &len) == 0 && type == SOCK_DGRAM;
 }
 
+// The Internet checksum of the bytes, in the byte order in which they were summed.
+uint16_t internetChecksum(const unsigned char* p, size_t n) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        uint16_t w;
+        std::memcpy(&w, p + i, 2);
+        sum += w;
+    }
+    if (n & 1) {
+        unsigned char last[2] = {p[n - 1], 0};
+        uint16_t w;
+        std::memcpy(&w, last, 2);
+        sum += w;
+    }
+    sum = (sum >> 16) + (sum & 0xFFFFu);
+    sum += sum >> 16;
+    return static_cast<uint16_t>(~sum & 0xFFFFu);
+}
+
 // Reads one error that the stack queued for a ping socket and writes it out as the ICMP error
 // message it stands for. Returns the length written, 0 when no ICMP error was queued, -1 on failure.
 LONG receiveQueuedIcmpError(int s, unsigned char* out, ULONG capacity, ULONG* from) {
@@ -370,6 +452,8 @@ LONG receiveQueuedIcmpError(int s, unsigned char* out, ULONG capacity, ULONG* fr
         std::memcpy(ip + 16, &dest.sin_addr.s_addr, 4);
         std::memcpy(m + 28, quoted, q);
         ULONG len = static_cast<ULONG>(28 + q);
+        uint16_t sum = internetChecksum(m, len);
+        std::memcpy(m + 2, &sum, 2);
         if (len > capacity) len = capacity;
         std::memcpy(out, m, len);
         if (from) *from = offender.sin_addr.s_addr;

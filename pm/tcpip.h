@@ -31,8 +31,9 @@ LONG tcpipStreamSocket();
 // on this socket together: once it has passed, each of them fails. 0 on success, -1 on failure.
 LONG tcpipConnect(LONG s, const TCPIPADDR* to, ULONG budgetMs);
 // Runs a TLS handshake over the connected socket. The server's certificate must verify against
-// the trust anchors (the system's store unless tcpipSetTrustFile named others) and must be issued
-// for host (a name or a dotted address). From then on send and receive go through TLS.
+// the trust anchors (the system's store unless tcpipSetTrustFile named others, read again when
+// their files change) and must be issued for host (a name or a dotted address). From then on
+// send and receive go through TLS.
 // 0 on success, -1 when the handshake or the verification failed.
 LONG tcpipStartTls(LONG s, PCSZ host);
 // Sends all length bytes. The count sent, or -1 on failure.
@@ -64,7 +65,8 @@ LONG tcpipSendTo(LONG s, const void* data, ULONG length, const TCPIPADDR* to);
 LONG tcpipWaitReadable(LONG s, ULONG timeoutMs);
 // Receives one ICMP message into buffer, without its IP header, and stores the sender. An error
 // that the stack reports for a request sent on a ping socket arrives as the ICMP error message
-// itself: type, code, checksum 0, four unused bytes, the IPv4 header of our request (protocol
-// ICMP, destination the probed address) and the first 8 bytes of the request.
+// itself: type, code, a checksum that verifies (the stack checked the message it received), four
+// unused bytes, the IPv4 header of our request (protocol ICMP, destination the probed address)
+// and the first 8 bytes of the request. A raw socket's messages come as they arrived, unchecked.
 // The length stored (cut to capacity; 0 when nothing usable was waiting), or -1.
 LONG tcpipReceiveIcmp(LONG s, void* buffer, ULONG capacity, ULONG* from);

@@ -173,6 +173,14 @@ void markDirty(Window* top, RECTL r) {
     top->dirty = true;
 }
 
+void inputDisplayLost() {
+    if (Queue* q = driverQueue.load()) {
+        QMSG m;
+        m.msg = WM_QUIT;
+        postTo(q, m);
+    }
+}
+
 void quitOnTerminationSignals() {
     // The signals are blocked here, before any other thread exists, so every thread inherits
     // the mask and only the waiting thread below ever takes them.
@@ -229,11 +237,24 @@ HMQ WinCreateMsgQueue(HAB hab, LONG) {
     return reinterpret_cast<HMQ>(q);
 }
 
+// Queues whose threads let go of them. Windows may still name one (a post from another thread
+// races the end of the process), so their records stay for the life of the process: kept here,
+// in a list that is never torn down, as monitor threads may still run while the process ends.
+namespace {
+std::vector<Queue*>& retiredQueues() {
+    static auto* retired = new std::vector<Queue*>;
+    return *retired;
+}
+}  // namespace
+
 BOOL WinDestroyMsgQueue(HMQ hmq) {
     Queue* q = reinterpret_cast<Queue*>(hmq);
     if (!q || q != tlsQueue) return FALSE;
-    // Windows may still name the queue (a post from another thread races the end of the
-    // process), so the record itself stays; only this thread lets go of it.
+    {
+        std::lock_guard<std::mutex> g(tableLock);
+        retiredQueues().push_back(q);
+    }
+    // Only this thread lets go of the queue; its record stays (see retiredQueues).
     if (q->usesDriver) {
         driverQueue = nullptr;
         driverQueueTaken = false;
@@ -320,10 +341,26 @@ void updateHost(Window* w) {
         info.decorated = w->isFrame && (w->frameFlags & FCF_TITLEBAR);
         info.taskList = w->isFrame && (w->frameFlags & FCF_TASKLIST);
         info.dialog = w->isDialog;
+        info.owned = w->owner != 0;
         if (Window* o = window(topLevelOf(w->owner))) info.owner = o->host;
         w->host = driver().createTopLevel(info);
     }
     if (!w->host) return;
+    if (w->isFrame && (w->frameFlags & FCF_SIZEBORDER)) {
+        // The window manager may size the frame as dragging its border does: within the
+        // frame's own tracking limits, which its procedure (perhaps a subclass) gives.
+        TRACKINFO ti{};
+        HWND self = w->hwnd;
+        BOOL ok = LONGFROMMR(WinSendMsg(self, WM_QUERYTRACKINFO, MPFROMLONG(static_cast<long>(TF_RIGHT | TF_BOTTOM)),
+                                        MPFROMP(&ti))) != 0;
+        w = window(self);
+        if (!w || !w->host) return;
+        if (ok) {
+            LONG maxCx = ti.ptlMaxTrackSize.x >= 32767 ? 0 : ti.ptlMaxTrackSize.x;
+            LONG maxCy = ti.ptlMaxTrackSize.y >= 32767 ? 0 : ti.ptlMaxTrackSize.y;
+            driver().setSizeLimits(w->host, ti.ptlMinTrackSize.x, ti.ptlMinTrackSize.y, maxCx, maxCy);
+        }
+    }
     if (w->cx > 0 && w->cy > 0) driver().placeTopLevel(w->host, w->x, w->y, w->cx, w->cy);
     if (wantShown != w->hostShown) {
         driver().showTopLevel(w->host, wantShown);
@@ -714,10 +751,44 @@ BOOL WinGetMsg(HAB, QMSG* qmsg, HWND, ULONG, ULONG) {
     if (!q || !qmsg) return FALSE;
     for (;;) {
         double wait = -1;
-        if (tryGetMsg(q, qmsg, &wait)) return qmsg->msg != WM_QUIT;
+        if (tryGetMsg(q, qmsg, &wait)) {
+            // A quit that overtook the host's events (a busy loop, a signal) must not lose what
+            // the host already reported: a move just before it is taken in before the program
+            // reads its geometry back.
+            if (qmsg->msg == WM_QUIT && q->usesDriver) driver().wait(0);
+            return qmsg->msg != WM_QUIT;
+        }
         waitOn(q, wait);
     }
 }
+
+namespace pm {
+double dispatchDuringHostModal(bool* quit) {
+    *quit = false;
+    Queue* q = tlsQueue;
+    if (!q) return -1;
+    // Bounded, so a flood of posts cannot keep the host's loop from its own events.
+    for (int n = 0; n < 256; ++n) {
+        if (quitPending()) {
+            *quit = true;
+            return 0;
+        }
+        QMSG m;
+        double wait = -1;
+        if (!tryGetMsg(q, &m, &wait)) return wait;
+        if (m.msg == WM_QUIT) {  // posted since the look above: it goes back for the loop
+            {
+                std::lock_guard<std::mutex> g(q->lock);
+                q->messages.push_front(m);
+            }
+            *quit = true;
+            return 0;
+        }
+        WinDispatchMsg(0, &m);
+    }
+    return 0;
+}
+}  // namespace pm
 
 BOOL WinPeekMsg(HAB, QMSG* qmsg, HWND, ULONG, ULONG, ULONG remove) {
     Queue* q = tlsQueue;

@@ -1,46 +1,108 @@
 #include "samplers/cpu_load.h"
 
+#include <cstdint>
+
 #include "app/settings.h"
 #include "pm/dos.h"
 #include "samplers/sample_history.h"
 
 namespace {
-APIRET systemReadCounters(CPUUTIL* buffer, ULONG bufferBytes) {
-    return DosPerfSysCall(CMD_KI_RDCNT, buffer, bufferBytes, 0);
+double counter(ULONG low, ULONG high) { return high * 4294967296.0 + low; }
+__extension__ typedef unsigned __int128 Wide;  // the product of two 64-bit counts
+
+uint64_t joined(ULONG low, ULONG high) { return static_cast<uint64_t>(high) << 32 | low; }
+
+// A load in percent from busy and elapsed time: above 99 reads 100, and it truncates.
+LONG percent(double busy, double elapsed) {
+    double load = busy / elapsed * 100.0;
+    if (load > 99.0) load = 100.0;
+    if (load < 0.0) load = 0.0;
+    return static_cast<LONG>(load);
 }
 
-double counter(ULONG low, ULONG high) { return high * 4294967296.0 + low; }
+// Processors 0 to 3, each against its own previous reading, however long ago that was.
+void measureFirstProcessors(CpuSampler& s) {
+    for (int p = 0; p < CPU_LOAD_PROCESSORS; ++p) {
+        if (static_cast<ULONG>(p) >= s.listed) continue;  // not present
+        const CPUUTIL& u = s.counters[p];
+        double time = counter(u.ulTimeLow, u.ulTimeHigh);
+        double busy = counter(u.ulBusyLow, u.ulBusyHigh);
+        if (time == 0.0) continue;  // not present
+        if (s.readingsTaken > 0) {
+            double elapsed = time - s.previousTime[p];
+            // A counter that has not advanced gives no new load: keep the last one.
+            if (elapsed > 0.0) s.processorLoad[p] = percent(busy - s.previousBusy[p], elapsed);
+        }
+        s.previousTime[p] = time;
+        s.previousBusy[p] = busy;
+    }
+}
+
+// The whole machine and its busiest processor, over the interval since the previous reading.
+void measureMachine(CpuSampler& s) {
+    bool changed = false;  // a processor went offline or came back
+    bool measured = false;
+    uint64_t bestBusy = 0, bestTime = 1;
+    for (ULONG p = 0; p < s.listed; ++p) {
+        const CPUUTIL& u = s.counters[p];
+        const uint64_t time = joined(u.ulTimeLow, u.ulTimeHigh);
+        const uint64_t busy = joined(u.ulBusyLow, u.ulBusyHigh);
+        const uint64_t lastTime = s.lastTime[p];
+        const uint64_t lastBusy = s.lastBusy[p];
+        s.lastTime[p] = time;
+        s.lastBusy[p] = busy;
+        if (time == 0 || lastTime == 0) {
+            // Absent now, or new: a processor that comes back is measured from its next reading.
+            changed |= (time == 0) != (lastTime == 0);
+            continue;
+        }
+        if (time <= lastTime || busy < lastBusy) continue;  // stopped or stepped back: no interval
+        const uint64_t elapsed = time - lastTime;
+        const uint64_t worked = busy - lastBusy;
+        // worked / elapsed above the best so far, without a division per processor.
+        if (!measured || static_cast<Wide>(worked) * bestTime >
+                             static_cast<Wide>(bestBusy) * elapsed) {
+            bestBusy = worked;
+            bestTime = elapsed;
+            measured = true;
+        }
+    }
+    // Processors past the highest one listed now went offline.
+    for (ULONG p = s.listed; p < s.previousListed; ++p) {
+        changed |= s.lastTime[p] != 0;
+        s.lastTime[p] = 0;
+        s.lastBusy[p] = 0;
+    }
+    s.previousListed = s.listed;
+    if (measured) s.busiestLoad = percent(static_cast<double>(bestBusy), static_cast<double>(bestTime));
+
+    // The system's sum jumps when a processor goes offline or comes back (its idle time is then
+    // counted another way), so such an interval gives no load for the whole machine.
+    const uint64_t time = joined(s.total.ulTimeLow, s.total.ulTimeHigh);
+    const uint64_t busy = joined(s.total.ulBusyLow, s.total.ulBusyHigh);
+    if (!changed && s.previousTotalTime != 0 && time > s.previousTotalTime && busy >= s.previousTotalBusy)
+        s.machineLoad = percent(static_cast<double>(busy - s.previousTotalBusy),
+                                static_cast<double>(time - s.previousTotalTime));
+    s.previousTotalTime = time;
+    s.previousTotalBusy = busy;
+}
 }  // namespace
 
 CpuSampler cpuSampler;
-constinit const CpuSamplerHooks systemCpuSamplerHooks = {systemReadCounters, DosSleep};
-constinit CpuSamplerHooks cpuSamplerHooks = {systemReadCounters, DosSleep};
+constinit const CpuSamplerHooks systemCpuSamplerHooks = {DosPerfQueryCounters, DosSleep};
+constinit CpuSamplerHooks cpuSamplerHooks = {DosPerfQueryCounters, DosSleep};
 
 void resetCpuSampler() { cpuSampler = CpuSampler{}; }
 
 APIRET readCpuLoad() {
     CpuSampler& s = cpuSampler;
     do {
-        APIRET rc = cpuSamplerHooks.readCounters(s.counters, sizeof s.counters);
+        ULONG listed = 0;
+        APIRET rc = cpuSamplerHooks.readCounters(&s.total, s.counters, CPU_SAMPLER_PROCESSORS, &listed);
         if (rc != NO_ERROR) return rc;
-        for (int p = 0; p < CPU_LOAD_PROCESSORS; ++p) {
-            const CPUUTIL& u = s.counters[p];
-            double time = counter(u.ulTimeLow, u.ulTimeHigh);
-            double busy = counter(u.ulBusyLow, u.ulBusyHigh);
-            if (time == 0.0) continue;  // not present
-            if (s.readingsTaken > 0) {
-                double elapsed = time - s.previousTime[p];
-                // A counter that has not advanced gives no new load: keep the last one.
-                if (elapsed > 0.0) {
-                    double load = (busy - s.previousBusy[p]) / elapsed * 100.0;
-                    if (load > 99.0) load = 100.0;
-                    if (load < 0.0) load = 0.0;
-                    s.processorLoad[p] = static_cast<LONG>(load);
-                }
-            }
-            s.previousTime[p] = time;
-            s.previousBusy[p] = busy;
-        }
+        s.listed = listed < CPU_SAMPLER_PROCESSORS ? listed : CPU_SAMPLER_PROCESSORS;
+        measureFirstProcessors(s);
+        measureMachine(s);
         if (s.readingsTaken == 0) cpuSamplerHooks.sleep(32);
         if (s.readingsTaken < 3) ++s.readingsTaken;
     } while (s.readingsTaken < 2);
@@ -48,13 +110,16 @@ APIRET readCpuLoad() {
 }
 
 LONG cpuLoadOf(LONG i) { return i >= 0 && i < CPU_LOAD_PROCESSORS ? cpuSampler.processorLoad[i] : 0; }
+LONG machineCpuLoad() { return cpuSampler.machineLoad; }
+LONG busiestCpuLoad() { return cpuSampler.busiestLoad; }
 
 MonitorPass cpuLoadPass(CpuMonitorState& st) {
     MonitorPass pass;
     const ULONG interval = samplerSeconds(Settings.iCPUInterval);
     if (readCpuLoad() == NO_ERROR) {
-        st.p0 = cpuLoadOf(0);
-        st.p1 = cpuLoadOf(1);
+        const bool all = Settings.iCPUAll != 0;
+        st.p0 = all ? machineCpuLoad() : cpuLoadOf(0);
+        st.p1 = all ? busiestCpuLoad() : cpuLoadOf(1);
     }
     auto accept = [&] {
         Settings.cpuLoad[0].store(st.p0, std::memory_order_relaxed);

@@ -6,21 +6,35 @@
 #include "samplers/monitors.h"
 
 inline constexpr int CPU_LOAD_PROCESSORS = 4;  // loads are kept for processors 0 to 3
+// The processors that take part in the busiest one; the whole machine's load counts every one.
+inline constexpr ULONG CPU_SAMPLER_PROCESSORS = 1024;
 
 // Sampler state, used only by the CPU monitor thread.
 struct CpuSampler {
     LONG readingsTaken = 0;  // 0, then 2 after the first call, then 3 for good
-    // The counter call is told the buffer's size and fills no more, so four records are enough.
-    CPUUTIL counters[CPU_LOAD_PROCESSORS];
+    // One reading: the whole machine, and every processor as far as `listed`.
+    CPUUTIL total;
+    CPUUTIL counters[CPU_SAMPLER_PROCESSORS];
+    ULONG listed = 0;
+    // Processors 0 to 3, each on its own.
     double previousTime[CPU_LOAD_PROCESSORS] = {};
     double previousBusy[CPU_LOAD_PROCESSORS] = {};
     LONG processorLoad[CPU_LOAD_PROCESSORS] = {};
+    // The whole machine and the busiest processor over the interval between two readings.
+    uint64_t previousTotalTime = 0;
+    uint64_t previousTotalBusy = 0;
+    ULONG previousListed = 0;
+    uint64_t lastTime[CPU_SAMPLER_PROCESSORS] = {};  // 0: not listed in the previous reading
+    uint64_t lastBusy[CPU_SAMPLER_PROCESSORS] = {};
+    LONG machineLoad = 0;
+    LONG busiestLoad = 0;
 };
 extern CpuSampler cpuSampler;
 
-// Where readCpuLoad gets its counters and how it sleeps; tests script them.
+// Where readCpuLoad gets its counters and how it sleeps; tests script them. readCounters has the
+// form of DosPerfQueryCounters.
 struct CpuSamplerHooks {
-    APIRET (*readCounters)(CPUUTIL* buffer, ULONG bufferBytes);
+    APIRET (*readCounters)(CPUUTIL* total, CPUUTIL* processors, ULONG records, ULONG* listed);
     APIRET (*sleep)(ULONG ms);
 };
 extern CpuSamplerHooks cpuSamplerHooks;
@@ -34,6 +48,12 @@ void resetCpuSampler();
 APIRET readCpuLoad();
 // processorLoad[i] for i from 0 to 3, else 0.
 LONG cpuLoadOf(LONG i);
+// The load of all processors together (their busy time over their time), and that of the
+// busiest single processor, in percent over the interval of the latest reading. Across a reading
+// in which processors went offline or came back the whole machine keeps its previous load, and a
+// processor is measured again only from its second reading on, so neither bursts nor goes below 0.
+LONG machineCpuLoad();
+LONG busiestCpuLoad();
 
 // What the CPU monitor keeps between passes.
 struct CpuMonitorState {
@@ -41,5 +61,6 @@ struct CpuMonitorState {
     LONG p0 = 0;
     LONG p1 = 0;
 };
-// One reading: publishes cpuLoad and pushes cpuHistory by iCPUInterval and iCPUGraph.
+// One reading: publishes cpuLoad and pushes cpuHistory by iCPUInterval and iCPUGraph. The pair is
+// the whole machine and the busiest processor when iCPUAll is set, else processors 0 and 1.
 MonitorPass cpuLoadPass(CpuMonitorState& state);

@@ -122,6 +122,24 @@ LONG currentInterfaceSlot() {
     return validSlot(cur) ? cur : 0;
 }
 
+LONG chooseShownInterface(const char* storedName, bool slotStored, LONG storedSlot) {
+    if (storedName && *storedName) {
+        LONG slot = statsSlotOfName(storedName, true);
+        if (slot >= 0) return slot;
+    }
+    if (slotStored) {
+        LONG slot = statsSlotOfIndex(static_cast<long>(storedSlot) + 1);
+        if (slot >= 0) return slot;
+    }
+    LONG slot = statsPreferredSlot();
+    return slot >= 0 ? slot : 0;
+}
+
+void rememberShownInterface() {
+    char name[IFE_DESCRIPTION_SIZE];
+    if (statsNameOfSlot(currentInterfaceSlot(), name, sizeof name)) Settings.cIPInterface = name;
+}
+
 ULONG trafficScaleOf(const InterfaceStats& stats, LONG slot) {
     uint64_t bytes = stats.speedBits(slot) >> 3;
     if (bytes == 0) return 1;  // unknown speed; also never a zero divisor

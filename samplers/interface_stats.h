@@ -66,6 +66,13 @@ extern InterfaceStats interfaceStats;
 
 // iIPCurrent, or 0 when it is outside 0 to 41.
 LONG currentInterfaceSlot();
+// The slot to show after the profile is loaded: that of the stored interface name, else (a
+// profile from before names were kept) that of the interface whose system index is the stored
+// slot plus one, as slots were given then, else the interface worth showing on a first start
+// (the default route's, else the first up one that is not the loopback, else the loopback).
+LONG chooseShownInterface(const char* storedName, bool slotStored, LONG storedSlot);
+// Copies the name of the shown slot's interface into cIPInterface, when the slot has had one.
+void rememberShownInterface();
 // Bar full scale of a slot: speed in bytes per second, 1 when unknown.
 ULONG trafficScaleOf(const InterfaceStats& stats, LONG slot);
 

@@ -105,7 +105,10 @@ void drawCpuPane(HPS ps, const RECTL& content, int orientation) {
     int64_t load0 = Settings.cpuLoad[0].load(std::memory_order_relaxed);
     int64_t load1 = Settings.cpuLoad[1].load(std::memory_order_relaxed);
     bool several = Settings.processorCount.load(std::memory_order_relaxed) > 1;
-    int32_t v = static_cast<int32_t>(std::clamp<int64_t>(several ? (load0 + load1) / 2 : load0, 0, 100));
+    // The text shows the whole machine's load when the pair is the whole machine and its busiest
+    // processor, and the mean of processors 0 and 1 otherwise.
+    bool average = several && !Settings.iCPUAll;
+    int32_t v = static_cast<int32_t>(std::clamp<int64_t>(average ? (load0 + load1) / 2 : load0, 0, 100));
     if (v < cpuShownLoad) v = std::clamp((cpuShownLoad + v) / 2, 0, 100);
     cpuShownLoad = v;
 

@@ -134,8 +134,13 @@ SplitState* splitState(HWND container) {
 
 MRESULT callReplacedProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto* rec = static_cast<SubclassRecord*>(WinQueryWindowPtr(hwnd, 0));
-    if (rec && rec->replaced) return rec->replaced(hwnd, msg, mp1, mp2);
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    MRESULT r = rec && rec->replaced ? rec->replaced(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (msg == WM_DESTROY && rec) {
+        // The record goes with its window; whatever still reaches the window goes to the default.
+        WinSetWindowPtr(hwnd, 0, nullptr);
+        std::free(rec);
+    }
+    return r;
 }
 
 HWND createWindowTree(const WindowDef* node, HWND parent, HWND owner) {
@@ -172,7 +177,10 @@ HWND createWindowTree(const WindowDef* node, HWND parent, HWND owner) {
     s->previousFrameProc = WinSubclassWindow(frame, node->procedure ? node->procedure : splitFrameProc);
     if (node->clientProcedure) {
         auto* rec = static_cast<SubclassRecord*>(std::calloc(1, sizeof(SubclassRecord)));
-        if (!rec) return frame;
+        if (!rec) {
+            std::free(s);
+            return frame;
+        }
         rec->replaced = WinSubclassWindow(client, node->clientProcedure);
         WinSetWindowPtr(client, 0, rec);
     }
@@ -190,6 +198,13 @@ MRESULT splitFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     SplitState* s = stateOf(hwnd);
     if (!s) return 0;
     switch (msg) {
+    case WM_DESTROY: {
+        // The container's children are destroyed after it and find it without SplitState.
+        MRESULT r = s->previousFrameProc(hwnd, msg, mp1, mp2);
+        WinSetWindowPtr(hwnd, 0, nullptr);
+        std::free(s);
+        return r;
+    }
     case WM_FORMATFRAME: return formatFrame(hwnd, s, mp1, mp2);
     case WM_QUERYFRAMECTLCOUNT: {
         LONG n = static_cast<LONG>(LONGFROMMR(s->previousFrameProc(hwnd, msg, mp1, mp2)));

@@ -76,5 +76,6 @@ void splitSetOrientation(HWND container, ULONG value);
 void splitShowChild(HWND top, ULONG id, BOOL show);
 
 // The saved procedure of a window subclassed through a SubclassRecord (window word 0), called
-// with the message; WinDefWindowProc when there is none.
+// with the message; WinDefWindowProc when there is none. After WM_DESTROY the record is freed.
+// A container's SplitState is freed likewise when it is destroyed.
 MRESULT callReplacedProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -248,6 +248,24 @@ TEST_F(ProfileSettings, UnwritableFolderFallsBackToTheUserConfigFolder) {
     if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
 }
 
+// Installed system-wide: the user's folder, also for a user (root) who could write beside it.
+TEST_F(ProfileSettings, SystemProgramFoldersKeepTheProfileInTheUserConfigFolder) {
+    std::string xdg = root + "/xdg";
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    std::string savedXdg = oldXdg ? oldXdg : "";
+    setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    for (const char* exePath : {"/usr/bin/tarvex-monitor", "/usr/local/bin/tarvex-monitor", "/bin/tarvex-monitor",
+                                "/usr/games/tarvex-monitor"}) {
+        pointExecutableAt(exePath);
+        EXPECT_EQ(profilePath(), xdg + "/tarvex-monitor/tarvex-monitor.ini") << exePath;
+    }
+    // A folder below one of them is a folder of its own.
+    fs::create_directories(root + "/usr/bin");
+    pointExecutableAt(root + "/usr/bin/tarvex-monitor");
+    EXPECT_EQ(profilePath(), root + "/usr/bin/tarvex-monitor.ini");
+    if (oldXdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(ProfileSettings, NoProfileGivesDefaultsAndTheFirstSaveWritesAll56Keys) {
     ASSERT_FALSE(fs::exists(ini));
     Settings.cFont2 = "12.Courier";  // the fonts are set at every load

@@ -26,6 +26,7 @@ protected:
         Settings.iRAMUptime = 0;
         Settings.iRAMClock = 0;
         Settings.processorCount = 1;
+        Settings.iCPUAll = 0;
         Settings.cpuLoad[0] = 0;
         Settings.cpuLoad[1] = 0;
         Settings.mailCount = 0;
@@ -219,6 +220,15 @@ TEST_F(MeterPane, CpuLoadRisesAtOnceAndFallsHalfway) {
     paint();
     EXPECT_EQ(cpuShownLoad, 50);
     EXPECT_TRUE(pane.surface.pixels == expectedText(40, 20, "50%", "").pixels);
+    // With the whole machine and its busiest processor as the pair, the text shows the first.
+    Settings.iCPUAll = 1;
+    Settings.cpuLoad[0] = 6;
+    Settings.cpuLoad[1] = 100;
+    cpuShownLoad = 6;
+    paint();
+    EXPECT_EQ(cpuShownLoad, 6);
+    EXPECT_TRUE(pane.surface.pixels == expectedText(40, 20, "6%", "").pixels);
+    Settings.iCPUAll = 0;
     // Out of range loads are clamped.
     Settings.processorCount = 1;
     Settings.cpuLoad[0] = 250;

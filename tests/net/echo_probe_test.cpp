@@ -119,9 +119,11 @@ int rawSocket(const char* bindTo = nullptr) {
     return s;
 }
 
-void sendIcmp(int raw, Bytes m) {
+// Sends the message with its checksum filled in; with damaged, with a checksum one off.
+void sendIcmp(int raw, Bytes m, bool damaged = false) {
     m[2] = m[3] = 0;
     USHORT c = icmpChecksum(m.data(), static_cast<ULONG>(m.size()));
+    if (damaged) c ^= 0x0100;
     std::memcpy(&m[2], &c, 2);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -251,6 +253,14 @@ std::vector<ProbeCase> probeCases() {
         {"foreign datagrams, then the reply",
          [](const Forgers& f, const Packet& p) {
              sendForeign(f, p);
+             sendIcmp(f.local, replyTo(p.icmp()));
+         },
+         true},
+        {"a reply with a wrong checksum",
+         [](const Forgers& f, const Packet& p) { sendIcmp(f.local, replyTo(p.icmp()), true); }, false},
+        {"an error about the request with a wrong checksum, then the reply",
+         [](const Forgers& f, const Packet& p) {
+             sendIcmp(f.local, unreachableAbout(p), true);
              sendIcmp(f.local, replyTo(p.icmp()));
          },
          true},

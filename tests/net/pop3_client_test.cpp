@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +227,39 @@ TEST(Pop3MessageCount, ASilentOrDrippingServerEndsWithinTheBound) {
     EXPECT_EQ(check(dripping, "joe", "secret", 300), 0);
 }
 
+TEST(Pop3MessageCount, AReplyCutOffByTheTimeLimitOrAnErrorCountsNothing) {
+    // Each server starts a STAT reply that would count, then never ends its line.
+    struct Case {
+        const char* what;
+        std::function<void(Pop3TestServer::Link&)> rest;
+    } cases[] = {
+        {"silence after the digits", [](Pop3TestServer::Link&) { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }},
+        {"digits dripping until the time limit",
+         [](Pop3TestServer::Link& l) {
+             for (int i = 0; i < 3 && l.send("1"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+             std::this_thread::sleep_for(std::chrono::milliseconds(400));
+         }},
+        {"a reset after the digits", [](Pop3TestServer::Link& l) { l.reset(); }},
+    };
+    for (const auto& c : cases) {
+        Pop3TestServer server([&c](Pop3TestServer::Link& l) {
+            l.send("+OK POP3 ready\r\n");
+            l.answer("+OK user\r\n");
+            l.answer("+OK logged in\r\n");
+            l.answer("+OK 5");
+            c.rest(l);
+        });
+        EXPECT_EQ(check(server, "joe", "secret", 300), 0) << c.what;
+        EXPECT_EQ(server.lines(), kLogin) << c.what;
+    }
+    // The same half line closed in order is a whole reply.
+    Pop3TestServer closing([](Pop3TestServer::Link& l) {
+        standard("+OK 5")(l);
+        l.closeWrite();
+    });
+    EXPECT_EQ(check(closing, "joe", "secret", 300), 5);
+}
+
 // ---- TLS -----------------------------------------------------------------------------------------
 
 namespace {
@@ -314,4 +354,70 @@ TEST_F(TlsFixture, Port995ChoosesTlsAndOtherPortsStayPlain) {
         return failure;
     });
     testpki::free(kc);
+}
+
+// The system's store as update-ca-certificates leaves it: a bundle file and a folder of links
+// named by subject hash, here in a folder of our own that SSL_CERT_FILE and SSL_CERT_DIR point at.
+TEST(SystemTrustStore, ChangesAreSeenAtTheNextCheck) {
+    testpki::Pki pki;
+    char tmpl[] = "/tmp/tarvex-store-XXXXXX";
+    const std::string store = mkdtemp(tmpl);
+    const std::string bundle = store + "/ca-certificates.crt";
+    const std::string folder = store + "/certs";
+    std::filesystem::create_directory(folder);
+    char hash[16];
+    std::snprintf(hash, sizeof hash, "%08lx.0", X509_subject_name_hash(pki.authority()));
+    const std::string link = folder + "/" + hash;
+    const std::string authority = store + "/authority.pem";
+    testpki::writeCert(authority, pki.authority());
+    setenv("SSL_CERT_FILE", bundle.c_str(), 1);
+    setenv("SSL_CERT_DIR", folder.c_str(), 1);
+    tcpipSetTrustFile(nullptr);
+
+    // Each change is stamped with its own modification time, as one made a while later would be.
+    int stamp = 0;
+    auto touch = [&](const std::string& path) {
+        timespec times[2] = {{1700000000 + ++stamp, 0}, {1700000000 + stamp, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    };
+    auto writeBundle = [&](X509* cert) {
+        testpki::writeCert(bundle + ".new", cert);
+        std::rename((bundle + ".new").c_str(), bundle.c_str());
+        touch(bundle);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        LONG count;
+    } steps[] = {
+        {"the authority in the bundle", [&] { writeBundle(pki.authority()); }, 7},
+        {"the authority removed from the bundle", [&] { writeBundle(pki.rogueAuthority()); }, 0},
+        {"the authority added to the bundle again", [&] { writeBundle(pki.authority()); }, 7},
+        {"the authority only in the folder",
+         [&] {
+             writeBundle(pki.rogueAuthority());
+             std::filesystem::create_symlink(authority, link);
+             touch(folder);
+         },
+         7},
+        {"the authority's link removed from the folder",
+         [&] {
+             std::filesystem::remove(link);
+             touch(folder);
+         },
+         0},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        auto kc = pki.server("IP:127.0.0.1", true);
+        SSL_CTX* ctx = serverContext(kc);
+        Pop3TestServer server(standard("+OK 7 7000\r\n"), ctx);
+        EXPECT_EQ(check(server, "joe", "secret", 5000, POP3_TLS_ALWAYS), step.count) << step.what;
+        SSL_CTX_free(ctx);
+        testpki::free(kc);
+    }
+    unsetenv("SSL_CERT_FILE");
+    unsetenv("SSL_CERT_DIR");
+    tcpipSetTrustFile(nullptr);
+    std::filesystem::remove_all(store);
 }

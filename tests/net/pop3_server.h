@@ -55,9 +55,18 @@ public:
             if (ssl_) SSL_shutdown(ssl_);
             shutdown(fd_, SHUT_WR);
         }
+        // Drops the connection with a reset; the client's next receive fails.
+        void reset() {
+            linger l{1, 0};
+            setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            close(fd_);
+            fd_ = -1;
+        }
+        bool open() const { return fd_ >= 0; }
 
     private:
         bool readByte(char& c) {
+            if (fd_ < 0) return false;
             if (ssl_ && SSL_pending(ssl_) > 0) return SSL_read(ssl_, &c, 1) == 1;
             pollfd p{fd_, POLLIN, 0};
             if (poll(&p, 1, 20000) <= 0) return false;
@@ -152,7 +161,7 @@ private:
         while (link.readLine(line)) {
         }
         if (ssl) SSL_free(ssl);
-        close(fd);
+        if (link.open()) close(fd);
     }
 
     Script script_;

@@ -84,6 +84,9 @@ public:
     Pki& operator=(const Pki&) = delete;
 
     const std::string& trustFile() const { return trustFile_; }
+    // The trusted authority's certificate and that of the untrusted one.
+    X509* authority() const { return ca_.cert; }
+    X509* rogueAuthority() const { return rogue_.cert; }
     // A server certificate for the names in subjectAltName, from the trusted or the untrusted authority.
     KeyAndCert server(const char* subjectAltName, bool trusted) const {
         return make("server", trusted ? &ca_ : &rogue_, false, subjectAltName);

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstring>
+#include <string>
 
 #include "pm/dos.h"
 #include "pm/dos_perf.h"
@@ -60,6 +61,70 @@ TEST(DosPerfSysCall, OfflineProcessorsLeaveAGapAndASmallBufferIsNeverOverrun) {
     EXPECT_EQ(u[3].ulBusyLow, 3u);
 }
 
+TEST(DosPerfQueryCounters, TheWholeMachineAndEveryProcessorInOneReading) {
+    FixtureTree tree;
+    tree.write("/proc/stat",
+               "cpu  5000000300 0 30 900 0 0 0 0 0 0\n"
+               "cpu0 100 0 10 300 0 0 0 0 0 0\ncpu2 5000000200 0 20 600 0 0 0 0 0 0\ncpu3 1 0 0 1\n"
+               "intr 5 0\nctxt 9\n");
+    CPUUTIL total;
+    CPUUTIL u[8];
+    std::memset(static_cast<void*>(u), 0xAB, sizeof u);
+    ULONG listed = 0;
+    ASSERT_EQ(DosPerfQueryCounters(&total, u, 8, &listed), NO_ERROR);
+    // The system's own sum, not ours: it also counts processors that are offline now.
+    EXPECT_EQ(joined(total.ulTimeLow, total.ulTimeHigh), 5000001230u);
+    EXPECT_EQ(joined(total.ulBusyLow, total.ulBusyHigh), 5000000330u);
+    EXPECT_EQ(listed, 4u);
+    EXPECT_EQ(joined(u[0].ulBusyLow, u[0].ulBusyHigh), 110u);
+    EXPECT_EQ(u[1].ulTimeLow | u[1].ulTimeHigh | u[1].ulBusyLow, 0u);  // cpu1 offline
+    EXPECT_EQ(joined(u[2].ulTimeLow, u[2].ulTimeHigh), 5000000820u);
+    EXPECT_EQ(u[3].ulTimeLow, 2u);
+    EXPECT_EQ(u[4].ulTimeLow, 0xABABABABu);  // past the highest processor: not written
+
+    // Fewer records than processors: those past them are left out, and listed still says how
+    // many there are.
+    std::memset(static_cast<void*>(u), 0xAB, sizeof u);
+    ASSERT_EQ(DosPerfQueryCounters(nullptr, u, 2, &listed), NO_ERROR);
+    EXPECT_EQ(listed, 4u);
+    EXPECT_EQ(u[0].ulTimeLow, 410u);
+    EXPECT_EQ(u[2].ulTimeLow, 0xABABABABu);
+    ASSERT_EQ(DosPerfQueryCounters(nullptr, nullptr, 0, &listed), NO_ERROR);
+    EXPECT_EQ(listed, 4u);
+
+    // A total asked for but not given is an error; without it the processors still read.
+    tree.write("/proc/stat", "cpu0 1 0 0 1\n");
+    total.ulTimeLow = 77;
+    EXPECT_EQ(DosPerfQueryCounters(&total, u, 8, &listed), ERROR_READ_FAULT);
+    EXPECT_EQ(total.ulTimeLow, 77u);
+    EXPECT_EQ(DosPerfQueryCounters(nullptr, u, 8, &listed), NO_ERROR);
+
+    // A processor number past the limit is checked but not counted.
+    tree.write("/proc/stat", "cpu  2 0 0 2\ncpu0 1 0 0 1\ncpu99999999999999999999999 1 0 0 1\n");
+    ASSERT_EQ(DosPerfQueryCounters(&total, u, 8, &listed), NO_ERROR);
+    EXPECT_EQ(listed, 1u);
+    tree.write("/proc/stat", "cpu  2 0 0 2\ncpu0 1 0 0 1\ncpu99999 1 0 x 1\n");
+    EXPECT_EQ(DosPerfQueryCounters(&total, u, 8, &listed), ERROR_READ_FAULT);
+}
+
+TEST(DosPerfQueryCounters, AReadCutShortLeavesOutTheProcessorsPastTheCut) {
+    // CMD_KI_RDCNT with room for one record reads only the head of the file; the line that the
+    // read cuts through must not count with half its counters.
+    FixtureTree tree;
+    std::string text = "cpu  1 0 0 1\n";
+    for (int p = 0; p < 200; ++p) text += "cpu" + std::to_string(p) + " 123456789 0 1234567 987654321 0 0 0 0 0 0\n";
+    tree.write("/proc/stat", text);
+    CPUUTIL u[1];
+    ASSERT_EQ(DosPerfSysCall(CMD_KI_RDCNT, u, sizeof u, 0), NO_ERROR);
+    EXPECT_EQ(joined(u[0].ulTimeLow, u[0].ulTimeHigh), 123456789u + 1234567 + 987654321);
+    // Asking how many there are reads them all.
+    CPUUTIL many[256];
+    ULONG listed = 0;
+    ASSERT_EQ(DosPerfQueryCounters(nullptr, many, 256, &listed), NO_ERROR);
+    EXPECT_EQ(listed, 200u);
+    EXPECT_EQ(joined(many[199].ulTimeLow, many[199].ulTimeHigh), 123456789u + 1234567 + 987654321);
+}
+
 TEST(DosPerfSysCall, FailuresReportAnErrorAndLeaveTheBufferAlone) {
     FixtureTree tree;
     struct Case {
@@ -85,6 +150,13 @@ TEST(DosPerfSysCall, FailuresReportAnErrorAndLeaveTheBufferAlone) {
         std::memset(static_cast<void*>(u), 0x5A, sizeof u);
         EXPECT_EQ(DosPerfSysCall(CMD_KI_RDCNT, u, sizeof u, 0), c.rc);
         EXPECT_EQ(u[0].ulTimeLow, 0x5A5A5A5Au);
+        CPUUTIL total;
+        total.ulTimeLow = 0x5A5A5A5Au;
+        ULONG listed = 77;
+        EXPECT_EQ(DosPerfQueryCounters(&total, u, 4, &listed), c.rc);
+        EXPECT_EQ(u[0].ulTimeLow, 0x5A5A5A5Au);
+        EXPECT_EQ(total.ulTimeLow, 0x5A5A5A5Au);
+        EXPECT_EQ(listed, 77u);
     }
     CPUUTIL u[1];
     EXPECT_EQ(DosPerfSysCall(0x62, u, sizeof u, 0), ERROR_INVALID_PARAMETER);

@@ -36,3 +36,36 @@ TEST(DosThreads, ThreadRunsWithParameterAndMutexExcludes) {
     EXPECT_EQ(seen.load(), 42u);
     DosCloseMutexSem(mtx);
 }
+
+// A mutex another thread owns (or waits for) cannot be closed under it; a closed handle is
+// refused by every call rather than read after it is freed.
+TEST(DosMutex, OwnedMutexIsNotClosedAndClosedHandlesAreRefused) {
+    static HMTX mtx;
+    static std::atomic<int> step{0};
+    ASSERT_EQ(DosCreateMutexSem(nullptr, &mtx, DC_SEM_SHARED, FALSE), NO_ERROR);
+    TID tid = 0;
+    ASSERT_EQ(DosCreateThread(&tid, [](ULONG) {
+        DosRequestMutexSem(mtx, SEM_INDEFINITE_WAIT);
+        DosRequestMutexSem(mtx, SEM_INDEFINITE_WAIT);  // the owner may ask again
+        step = 1;
+        while (step != 2) DosSleep(1);
+        DosReleaseMutexSem(mtx);
+        step = 3;
+        while (step != 4) DosSleep(1);
+        DosReleaseMutexSem(mtx);
+        step = 5;
+    }, 0, 0, 32768), NO_ERROR);
+    while (step != 1) DosSleep(1);
+    EXPECT_EQ(DosCloseMutexSem(mtx), ERROR_SEM_BUSY);
+    EXPECT_EQ(DosReleaseMutexSem(mtx), ERROR_NOT_OWNER);
+    EXPECT_EQ(DosRequestMutexSem(mtx, 20), ERROR_TIMEOUT);
+    step = 2;
+    while (step != 3) DosSleep(1);
+    EXPECT_EQ(DosCloseMutexSem(mtx), ERROR_SEM_BUSY) << "still owned once over";
+    step = 4;
+    while (step != 5) DosSleep(1);
+    EXPECT_EQ(DosCloseMutexSem(mtx), NO_ERROR);
+    EXPECT_EQ(DosRequestMutexSem(mtx, SEM_INDEFINITE_WAIT), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosReleaseMutexSem(mtx), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosCloseMutexSem(mtx), ERROR_INVALID_HANDLE);
+}

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "pm/ifstats.h"
 #include "tests/fixture_tree.h"
+#include "tests/net/netns.h"
 
 namespace {
 const char kHead[] =
@@ -40,36 +47,99 @@ protected:
 };
 }  // namespace
 
-TEST_F(StatsRequest, SlotsFollowTheInterfaceIndex) {
+TEST_F(StatsRequest, SlotsGoByTheOrderOfTheFileAndSpeedsAreBitsPerSecond) {
     addInterface(tree, "lo", "1\n", nullptr);             // no speed file
     addInterface(tree, "wlan0", "3\n", "-1\n");           // speed unknown
     addInterface(tree, "eth0", "4\n", "1000\n");
     addInterface(tree, "big0", "5\n", "10000\n");         // 10 Gbit/s does not fit 32 bits
-    addInterface(tree, "veth9", "50\n", "10000\n");       // index beyond the 42 slots
-    addInterface(tree, "ghost", nullptr, "100\n");        // no index: no slot
+    addInterface(tree, "veth9", "50\n", "10000\n");       // a system index far beyond 42
+    addInterface(tree, "ghost", nullptr, nullptr);        // no files under /sys at all
     tree.write("/proc/net/dev", std::string(kHead) + devLine("lo", 3267, 3268) + devLine("wlan0", 10, 20) +
                                     devLine("eth0", 5000000000ull, 72897) + devLine("big0", 1, 2) +
                                     devLine("veth9", 1, 1) + devLine("ghost", 1, 1));
     Block blk;
     ASSERT_EQ(request(blk), 0);
-    EXPECT_EQ(blk.b[0] | (blk.b[1] << 8), 4);
-    EXPECT_EQ(blk.name(0), "lo");
-    EXPECT_EQ(blk.name(1), "");  // index 2 not present
-    EXPECT_EQ(blk.name(2), "wlan0");
-    EXPECT_EQ(blk.name(3), "eth0");
-    EXPECT_EQ(blk.name(4), "big0");
-    for (ULONG s = 5; s < IFSTAT_ENTRIES; ++s) EXPECT_EQ(blk.name(s), "") << s;
+    EXPECT_EQ(blk.b[0] | (blk.b[1] << 8), 6);
+    const char* names[] = {"lo", "wlan0", "eth0", "big0", "veth9", "ghost"};
+    for (ULONG s = 0; s < 6; ++s) EXPECT_EQ(blk.name(s), names[s]) << s;
+    for (ULONG s = 6; s < IFSTAT_ENTRIES; ++s) EXPECT_EQ(blk.name(s), "") << s;
     EXPECT_EQ(blk.u32(0, IFE_RECEIVED), 3267u);
     EXPECT_EQ(blk.u32(0, IFE_SENT), 3268u);
     EXPECT_EQ(blk.u32(0, IFE_SPEED), 0u);
-    EXPECT_EQ(blk.u32(2, IFE_SPEED), 0u);
-    EXPECT_EQ(blk.u32(3, IFE_SPEED), 1000000000u);
+    EXPECT_EQ(blk.u32(1, IFE_SPEED), 0u);
+    EXPECT_EQ(blk.u32(2, IFE_SPEED), 1000000000u);
     // Counters keep 32-bit wrap-around in the entry and their full width beside it.
-    EXPECT_EQ(blk.u32(3, IFE_RECEIVED), static_cast<ULONG>(5000000000ull & 0xFFFFFFFFu));
-    EXPECT_EQ(blk.u64(3, IFE_RECEIVED64), 5000000000ull);
-    EXPECT_EQ(blk.u64(3, IFE_SENT64), 72897u);
-    EXPECT_EQ(blk.u32(4, IFE_SPEED), 0xFFFFFFFFu);
-    EXPECT_EQ(blk.u64(4, IFE_SPEED64), 10000000000ull);
+    EXPECT_EQ(blk.u32(2, IFE_RECEIVED), static_cast<ULONG>(5000000000ull & 0xFFFFFFFFu));
+    EXPECT_EQ(blk.u64(2, IFE_RECEIVED64), 5000000000ull);
+    EXPECT_EQ(blk.u64(2, IFE_SENT64), 72897u);
+    EXPECT_EQ(blk.u32(3, IFE_SPEED), 0xFFFFFFFFu);
+    EXPECT_EQ(blk.u64(3, IFE_SPEED64), 10000000000ull);
+    EXPECT_EQ(blk.u32(5, IFE_SPEED), 0u);
+}
+
+// A re-created interface gets a new system index but keeps its name, and with it its slot; a new
+// name takes a slot no interface has had, so the one that went away finds its slot free.
+TEST_F(StatsRequest, AnInterfaceKeepsItsSlotByNameWhileItComesAndGoes) {
+    auto devWith = [](std::initializer_list<const char*> names) {
+        std::string text = kHead;
+        for (const char* n : names) text += devLine(n, 5, 5);
+        return text;
+    };
+    struct Step {
+        std::initializer_list<const char*> present;
+        std::vector<std::string> slots;  // names of slots 0, 1, ...
+    } steps[] = {
+        {{"lo", "eth0", "usb0"}, {"lo", "eth0", "usb0"}},
+        {{"lo", "eth0"}, {"lo", "eth0", ""}},                      // usb0 unplugged
+        {{"lo", "eth0", "tun0"}, {"lo", "eth0", "", "tun0"}},      // a new name: a fresh slot
+        {{"usb0", "lo", "eth0", "tun0"}, {"lo", "eth0", "usb0", "tun0"}},  // back, listed first
+        {{"lo", "tun0"}, {"lo", "", "", "tun0"}},
+        {{"eth0", "lo", "tun0", "wg0"}, {"lo", "eth0", "", "tun0", "wg0"}},
+    };
+    int n = 0;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(n++);
+        tree.write("/proc/net/dev", devWith(st.present));
+        Block blk;
+        ASSERT_EQ(request(blk), 0);
+        for (size_t i = 0; i < st.slots.size(); ++i) EXPECT_EQ(blk.name(static_cast<ULONG>(i)), st.slots[i]) << i;
+        EXPECT_EQ(blk.name(static_cast<ULONG>(st.slots.size())), "");
+    }
+    char name[32];
+    ASSERT_TRUE(statsNameOfSlot(2, name, sizeof name)) << "the slot still belongs to usb0 while it is away";
+    EXPECT_STREQ(name, "usb0");
+    EXPECT_FALSE(statsNameOfSlot(5, name, sizeof name));
+    EXPECT_EQ(statsSlotOfName("usb0", false), 2);
+    EXPECT_EQ(statsSlotOfName("ppp0", false), -1);
+    // A name asked for before it appears is kept a slot of its own, where it then lands.
+    EXPECT_EQ(statsSlotOfName("ppp0", true), 5);
+    tree.write("/proc/net/dev", devWith({"lo", "ppp0", "vpn1"}));
+    Block blk;
+    ASSERT_EQ(request(blk), 0);
+    EXPECT_EQ(blk.name(5), "ppp0");
+    EXPECT_EQ(blk.name(6), "vpn1");
+}
+
+TEST_F(StatsRequest, MoreInterfacesThanSlotsOverTime) {
+    // 42 names, all gone again, then 43 at once: the 43 take the 42 slots (the first 42 listed,
+    // each in the slot of one that is gone) and the last one waits for a free slot.
+    std::string first = kHead, second = kHead;
+    for (int i = 0; i < 42; ++i) first += devLine("a" + std::to_string(i), 1, 1);
+    for (int i = 0; i < 43; ++i) second += devLine("b" + std::to_string(i), 1, 1);
+    Block blk;
+    tree.write("/proc/net/dev", first);
+    ASSERT_EQ(request(blk), 0);
+    EXPECT_EQ(blk.name(41), "a41");
+    tree.write("/proc/net/dev", std::string(kHead));
+    ASSERT_EQ(request(blk), 0);
+    tree.write("/proc/net/dev", second);
+    ASSERT_EQ(request(blk), 0);
+    EXPECT_EQ(blk.b[0] | (blk.b[1] << 8), 42);
+    std::set<std::string> listed;
+    for (ULONG s = 0; s < IFSTAT_ENTRIES; ++s) listed.insert(blk.name(s));
+    EXPECT_EQ(listed.size(), 42u);
+    EXPECT_EQ(listed.count("b42"), 0u);
+    EXPECT_EQ(listed.count("a0"), 0u);
 }
 
 TEST_F(StatsRequest, FollowsChangesBetweenRequests) {
@@ -78,23 +148,88 @@ TEST_F(StatsRequest, FollowsChangesBetweenRequests) {
     tree.write("/proc/net/dev", std::string(kHead) + devLine("eth0", 1, 1) + devLine("eth1", 5, 5));
     Block blk;
     ASSERT_EQ(request(blk), 0);
-    EXPECT_EQ(blk.name(1), "eth0");
-    EXPECT_EQ(blk.u32(1, IFE_SPEED), 100000000u);
-    // New counters, a new speed, eth1 gone, eth0 recreated with another index.
+    EXPECT_EQ(blk.name(0), "eth0");
+    EXPECT_EQ(blk.u32(0, IFE_SPEED), 100000000u);
+    // New counters, a new speed, eth1 gone.
     tree.write("/sys/class/net/eth0/speed", "1000\n");
-    tree.write("/sys/class/net/eth0/ifindex", "7\n");
     tree.write("/proc/net/dev", std::string(kHead) + devLine("eth0", 900, 800));
     ASSERT_EQ(request(blk), 0);
+    EXPECT_EQ(blk.name(0), "eth0");
     EXPECT_EQ(blk.name(1), "");
-    EXPECT_EQ(blk.name(2), "");
-    EXPECT_EQ(blk.name(6), "eth0");
-    EXPECT_EQ(blk.u32(6, IFE_RECEIVED), 900u);
-    EXPECT_EQ(blk.u32(6, IFE_SPEED), 1000000000u);
+    EXPECT_EQ(blk.u32(0, IFE_RECEIVED), 900u);
+    // The speed is read again within a few requests, not at every one.
+    int requests = 1;
+    while (blk.u32(0, IFE_SPEED) != 1000000000u && requests < 10) {
+        ASSERT_EQ(request(blk), 0);
+        ++requests;
+    }
+    EXPECT_EQ(blk.u32(0, IFE_SPEED), 1000000000u);
+    EXPECT_GT(requests, 1);
+    EXPECT_LE(requests, 5);
     // The link goes down: the speed reads as unknown.
     tree.write("/sys/class/net/eth0/speed", "-1\n");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(request(blk), 0);
+    EXPECT_EQ(blk.u32(0, IFE_SPEED), 0u);
+    EXPECT_EQ(blk.u64(0, IFE_SPEED64), 0u);
+}
+
+TEST_F(StatsRequest, TheInterfaceForAFirstStart) {
+    const std::string routeHead = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    auto route = [](const char* iface, const char* dest, const char* flags, int metric, const char* mask) {
+        return std::string(iface) + "\t" + dest + "\t0101A8C0\t" + flags + "\t0\t0\t" + std::to_string(metric) + "\t" +
+               mask + "\t0\t0\t0\n";
+    };
+    struct Case {
+        const char* name;
+        std::string routes;
+        const char* wlanFlags;  // eth0 is always down, lo always the loopback
+        const char* expected;
+    } cases[] = {
+        {"the default route's", routeHead + route("wlan0", "0000A8C0", "0001", 0, "00FFFFFF") +
+                                    route("eth0", "00000000", "0003", 100, "00000000") +
+                                    route("wlan0", "00000000", "0003", 600, "00000000"),
+         "0x1003\n", "eth0"},
+        {"the lower metric", routeHead + route("eth0", "00000000", "0003", 700, "00000000") +
+                                 route("wlan0", "00000000", "0003", 600, "00000000"),
+         "0x1003\n", "wlan0"},
+        {"a route that is down does not count", routeHead + route("eth0", "00000000", "0002", 0, "00000000"),
+         "0x1003\n", "wlan0"},
+        {"no default route: the first up that is not the loopback", routeHead + route("wlan0", "0000A8C0", "0001", 0, "00FFFFFF"),
+         "0x1003\n", "wlan0"},
+        {"nothing up: the loopback", routeHead, "0x1002\n", "lo"},
+        {"no route file either", "", "0x1002\n", "lo"},
+    };
+    tree.write("/proc/net/dev", std::string(kHead) + devLine("lo", 1, 1) + devLine("eth0", 1, 1) + devLine("wlan0", 1, 1));
+    tree.write("/sys/class/net/lo/flags", "0x9\n");
+    tree.write("/sys/class/net/eth0/flags", "0x1002\n");
+    Block blk;
     ASSERT_EQ(request(blk), 0);
-    EXPECT_EQ(blk.u32(6, IFE_SPEED), 0u);
-    EXPECT_EQ(blk.u64(6, IFE_SPEED64), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.routes.empty())
+            tree.remove("/proc/net/route");
+        else
+            tree.write("/proc/net/route", c.routes);
+        tree.write("/sys/class/net/wlan0/flags", c.wlanFlags);
+        LONG slot = statsPreferredSlot();
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(blk.name(static_cast<ULONG>(slot)), c.expected);
+    }
+    // An interface listed in the route table but not in the statistics is not chosen.
+    tree.write("/proc/net/route", routeHead + route("ppp0", "00000000", "0003", 0, "00000000"));
+    tree.write("/sys/class/net/wlan0/flags", "0x1002\n");
+    EXPECT_EQ(blk.name(static_cast<ULONG>(statsPreferredSlot())), "lo");
+}
+
+TEST_F(StatsRequest, ASlotFromTheSystemIndexOfAnOlderProfile) {
+    addInterface(tree, "lo", "1\n", nullptr);
+    addInterface(tree, "eth0", "7\n", nullptr);
+    tree.write("/proc/net/dev", std::string(kHead) + devLine("eth0", 1, 1) + devLine("lo", 1, 1));
+    Block blk;
+    ASSERT_EQ(request(blk), 0);
+    EXPECT_EQ(statsSlotOfIndex(7), 0);
+    EXPECT_EQ(statsSlotOfIndex(1), 1);
+    EXPECT_EQ(statsSlotOfIndex(2), -1);
 }
 
 TEST_F(StatsRequest, BrokenOrMissingStatisticsLeaveTheBlockAlone) {
@@ -140,4 +275,35 @@ TEST(StatsRequestSystem, RealSystemListsTheLoopback) {
     bool found = false;
     for (ULONG i = 0; i < IFSTAT_ENTRIES; ++i) found = found || blk.name(i) == "lo";
     EXPECT_TRUE(found);
+}
+
+// The kernel hands /proc/net/dev out about a page per read: with many interfaces (container hosts,
+// tunnels) the later lines come only from further reads.
+TEST(StatsRequestSystem, InterfacesPastTheFirstPageOfTheFileAreListed) {
+    RUN_IN_NETNS([]() -> std::string {
+        int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        for (int i = 0; i < 45; ++i) {
+            char name[IFNAMSIZ];
+            std::snprintf(name, sizeof name, "br%d", i);
+            if (ioctl(s, SIOCBRADDBR, name) != 0) {
+                close(s);
+                return "SKIP:cannot create bridge interfaces here";
+            }
+        }
+        close(s);
+        // A root of its own: the reader opens the namespace's file afresh, not one kept from before.
+        pm::setSysRoot("/");
+        std::ifstream dev("/proc/net/dev");
+        std::string text((std::istreambuf_iterator<char>(dev)), std::istreambuf_iterator<char>());
+        if (text.size() <= 4096) return "the statistics file is no longer than a page";
+        int st = statsSocketOpen();
+        Block blk;
+        int rc = statsRequest(st, SIOSTATIF, blk.b, sizeof blk.b);
+        statsSocketClose(st);
+        if (rc != 0) return "the request failed";
+        int listed = blk.b[0] | (blk.b[1] << 8);
+        if (listed != 42) return "listed " + std::to_string(listed) + " interfaces of 46, not the 42 slots";
+        if (blk.name(41).rfind("br", 0) != 0) return "slot 41 holds '" + blk.name(41) + "'";
+        return "";
+    });
 }

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -261,6 +262,58 @@ TEST(ProfileFile, CreatedPrivateAndReplacedOnlyAtClose) {
     EXPECT_EQ(readFile(path), before);
 }
 
+// A save that was killed leaves its temporary file, which holds the whole profile. The next save
+// removes such files, and only files that are certainly ours and not in use.
+TEST(ProfileFile, StaleTemporaryFilesGoAtTheNextSaveAndOnlyOurs) {
+    TempDir dir;
+    std::string path = dir.file("p.ini");
+    writeFile(path, "[App]\na = \"1\"\n");
+    writeFile(dir.file("elsewhere"), "not ours");
+    enum Kind { file, privateFile, folder, link, locked, otherOwner };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool stale;
+    } cases[] = {
+        {".p.ini.Ab3dE9", privateFile, true},       {".p.ini.bad.Zz0099", privateFile, true},
+        {".p.ini.Ab3dE", privateFile, false},       {".p.ini.Ab3dE9x", privateFile, false},
+        {".p.ini.Ab-dE9", privateFile, false},      {"p.ini.Ab3dE9", privateFile, false},
+        {".q.ini.Ab3dE9", privateFile, false},      {".p.ini.Mm3333", file, false},
+        {".p.ini.Kk1111", folder, false},           {".p.ini.Ll2222", link, false},
+        {".p.ini.Nn4444", locked, false},           {".p.ini.Oo5555", otherOwner, false},
+    };
+    std::vector<std::string> expected = {"elsewhere", "p.ini"};
+    std::vector<int> held;
+    for (const auto& c : cases) {
+        std::string f = dir.file(c.name);
+        switch (c.kind) {
+        case folder: fs::create_directory(f); break;
+        case link: fs::create_symlink(dir.file("elsewhere"), f); break;
+        default:
+            writeFile(f, "[App]\na = \"1\"\n");
+            ::chmod(f.c_str(), c.kind == file ? 0644 : 0600);
+        }
+        if (c.kind == locked) {
+            // A save of another process, still writing.
+            held.push_back(::open(f.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+        }
+        if (c.kind == otherOwner && ::chown(f.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0) {
+            fs::remove(f);  // only root can give a file away
+            continue;
+        }
+        if (!c.stale) expected.push_back(c.name);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    HINI h = PrfOpenProfile(0, path.c_str());
+    ASSERT_TRUE(write(h, "App", "a", "2"));
+    ASSERT_TRUE(PrfCloseProfile(h));
+    EXPECT_EQ(folderEntries(dir.path), expected);
+    EXPECT_EQ(readFile(dir.file("elsewhere")), "not ours");
+    for (int fd : held) ::close(fd);
+}
+
 TEST(ProfileFile, OnlyRegularFilesOpen) {
     TempDir dir;
     EXPECT_EQ(PrfOpenProfile(0, nullptr), 0u);
@@ -430,6 +483,39 @@ TEST(ProfileFile, OversizedFileLoadsItsBeginning) {
     write(h, "App", "c", "3");
     ASSERT_TRUE(PrfCloseProfile(h));
     EXPECT_EQ(fs::file_size(path + ".bad"), text.size()) << "the whole original is kept, not just what was read";
+}
+
+// Padding multiplies a short line into a large value: what the file may make the program hold is
+// bounded, the rest is skipped as damaged, and the reader goes on after it.
+TEST(ProfileFile, APaddingBombLoadsWithinItsBound) {
+    TempDir dir;
+    std::string path = dir.file("bomb.ini");
+    std::string text = "[App]\nfirst = \"1\"\n";
+    const int bombs = 40;  // 40 MiB asked for in 1 KB of text
+    for (int i = 0; i < bombs; ++i) text += "k" + std::to_string(i) + " = \"\" size 1048576\n";
+    text += "last = \"2\"\n";
+    writeFile(path, text);
+    HINI h = PrfOpenProfile(0, path.c_str());
+    ASSERT_NE(h, 0u);
+    size_t held = 0;
+    int loaded = 0;
+    for (int i = 0; i < bombs; ++i) {
+        ULONG size = 0;
+        if (PrfQueryProfileSize(h, "App", ("k" + std::to_string(i)).c_str(), &size)) {
+            EXPECT_EQ(size, PRF_MAXVALUE);
+            held += size;
+            ++loaded;
+        }
+    }
+    EXPECT_LE(held, PRF_MAXPROFILE);
+    EXPECT_GE(loaded, 14) << "the bound is the stated one, not a smaller one";
+    EXPECT_EQ(query(h, "App", "first"), "1");
+    EXPECT_EQ(query(h, "App", "last"), "2") << "a line that fits after the bound is reached still loads";
+    EXPECT_FALSE(PrfWriteProfileData(h, "App", "more", std::string(PRF_MAXVALUE, 'x').data(), PRF_MAXVALUE))
+        << "a write past the bound fails";
+    ASSERT_TRUE(write(h, "App", "saved", "yes"));
+    ASSERT_TRUE(PrfCloseProfile(h));
+    EXPECT_EQ(readFile(path + ".bad"), text) << "the file is damaged: its copy is kept";
 }
 
 // Whatever sections and values go in, the text form gives them back and reads as whole; random

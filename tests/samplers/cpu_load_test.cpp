@@ -20,13 +20,15 @@ struct Script {
     std::vector<ULONG> sleeps;
 } script;
 
-APIRET scriptedRead(CPUUTIL* buffer, ULONG bytes) {
-    EXPECT_GE(bytes, sizeof(Reading));
+APIRET scriptedRead(CPUUTIL* total, CPUUTIL* buffer, ULONG records, ULONG* listed) {
+    EXPECT_GE(records, static_cast<ULONG>(CPU_LOAD_PROCESSORS));
     size_t call = script.calls++;
     if (call < script.results.size() && script.results[call] != NO_ERROR) return script.results[call];
     size_t i = script.next++;
     if (i >= script.readings.size()) return 99;
+    *total = CPUUTIL{};
     for (int p = 0; p < CPU_LOAD_PROCESSORS; ++p) buffer[p] = script.readings[i][p];
+    *listed = CPU_LOAD_PROCESSORS;
     return NO_ERROR;
 }
 
@@ -77,6 +79,7 @@ protected:
         Settings.cpuLoad[1] = 0;
         Settings.iCPUInterval = 1;
         Settings.iCPUGraph = 1;
+        Settings.iCPUAll = 0;
         resetSampleHistory(cpuHistory);
     }
     void TearDown() override { cpuSamplerHooks = systemCpuSamplerHooks; }

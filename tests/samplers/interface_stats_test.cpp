@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
+
+#include <stdexcept>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,31 +21,33 @@ APIRET scriptedMs(ULONG* ms) {
     return NO_ERROR;
 }
 
-// Interfaces of a fixture system: name -> index, speed file text, counters.
+// Interfaces of a fixture system, in the order of its statistics file: speed file text, counters.
 struct Iface {
-    int ifindex;
     const char* speed;  // nullptr: no speed file
     uint64_t rx = 0, tx = 0;
 };
 
 class Net {
 public:
-    explicit Net(std::map<std::string, Iface> ifs) : ifs_(std::move(ifs)) {
-        for (auto& [name, i] : ifs_) {
-            tree_.write("/sys/class/net/" + name + "/ifindex", std::to_string(i.ifindex) + "\n");
+    explicit Net(std::vector<std::pair<std::string, Iface>> ifs) : ifs_(std::move(ifs)) {
+        for (auto& [name, i] : ifs_)
             if (i.speed) tree_.write("/sys/class/net/" + name + "/speed", i.speed);
-        }
         write();
     }
     void counters(const std::string& name, uint64_t rx, uint64_t tx) {
-        ifs_.at(name).rx = rx;
-        ifs_.at(name).tx = tx;
+        at(name).rx = rx;
+        at(name).tx = tx;
         write();
     }
     void unplug(const std::string& name) {
-        ifs_.erase(name);
+        std::erase_if(ifs_, [&](const auto& p) { return p.first == name; });
         tree_.remove("/sys/class/net/" + name);
         write();
+    }
+    Iface& at(const std::string& name) {
+        for (auto& p : ifs_)
+            if (p.first == name) return p.second;
+        throw std::out_of_range(name);
     }
     void speed(const std::string& name, const char* text) { tree_.write("/sys/class/net/" + name + "/speed", text); }
     void breakFile() { tree_.write("/proc/net/dev", "Inter-|\n face |\n  eth0 no colon here\n"); }
@@ -56,7 +61,7 @@ public:
 
 private:
     FixtureTree tree_;
-    std::map<std::string, Iface> ifs_;
+    std::vector<std::pair<std::string, Iface>> ifs_;
 };
 
 class Traffic : public ::testing::Test {
@@ -85,7 +90,7 @@ protected:
 }  // namespace
 
 TEST_F(Traffic, RatesArePerWholeElapsedSecond) {
-    Net net({{"eth0", {1, "100\n", 1000, 500}}});
+    Net net({{"eth0", {"100\n", 1000, 500}}});
     auto stats = std::make_unique<InterfaceStats>();
     ASSERT_GE(stats->socket, 0);
     EXPECT_EQ(stats->totalIn[0], 1000u);
@@ -118,14 +123,14 @@ TEST_F(Traffic, RatesArePerWholeElapsedSecond) {
 }
 
 TEST_F(Traffic, AWrappedCounterStillCounts) {
-    Net net({{"eth0", {1, "1000\n", 4294967296ull - 256, 7}}});
+    Net net({{"eth0", {"1000\n", 4294967296ull - 256, 7}}});
     auto stats = std::make_unique<InterfaceStats>();
     net.counters("eth0", 4294967296ull + 256, 7);
     after(*stats, 1000);
     EXPECT_EQ(stats->rateIn[0], 512u);
     EXPECT_EQ(stats->rateOut[0], 0u);
     // The 32-bit counter wraps, a 64-bit system counter need not: the 32-bit view wraps anyway.
-    Net net2({{"eth0", {1, "1000\n", 0xFFFFFF00u, 0}}});
+    Net net2({{"eth0", {"1000\n", 0xFFFFFF00u, 0}}});
     auto stats2 = std::make_unique<InterfaceStats>();
     net2.counters("eth0", 0x100000100ull, 0);
     after(*stats2, 1000);
@@ -133,7 +138,7 @@ TEST_F(Traffic, AWrappedCounterStillCounts) {
 }
 
 TEST_F(Traffic, AFailedRequestGivesZeroRatesThenTheWholeIncrement) {
-    Net net({{"eth0", {1, "100\n", 1000, 1000}}});
+    Net net({{"eth0", {"100\n", 1000, 1000}}});
     auto stats = std::make_unique<InterfaceStats>();
     net.counters("eth0", 3000, 2000);
     after(*stats, 1000);
@@ -149,7 +154,7 @@ TEST_F(Traffic, AFailedRequestGivesZeroRatesThenTheWholeIncrement) {
 }
 
 TEST_F(Traffic, AnInterfaceThatGoesAwayOrComesBackIsNoBurstOfTraffic) {
-    Net net({{"eth0", {1, "100\n", 1000, 1000}}, {"usb0", {2, "100\n", 900000, 800000}}});
+    Net net({{"eth0", {"100\n", 1000, 1000}}, {"usb0", {"100\n", 900000, 800000}}});
     auto stats = std::make_unique<InterfaceStats>();
     net.counters("usb0", 903000, 801000);
     after(*stats, 1000);
@@ -160,7 +165,7 @@ TEST_F(Traffic, AnInterfaceThatGoesAwayOrComesBackIsNoBurstOfTraffic) {
     EXPECT_EQ(stats->rateIn[1], 0u);
     EXPECT_EQ(stats->rateOut[1], 0u);
     EXPECT_EQ(stats->totalIn[1], 0u);
-    Net back({{"eth0", {1, "100\n", 1000, 1000}}, {"usb0", {2, "100\n", 700000, 600000}}});
+    Net back({{"eth0", {"100\n", 1000, 1000}}, {"usb0", {"100\n", 700000, 600000}}});
     after(*stats, 1000);  // back in the slot with counters of its own: no period to measure yet
     EXPECT_EQ(stats->rateIn[1], 0u);
     EXPECT_EQ(stats->rateOut[1], 0u);
@@ -171,7 +176,7 @@ TEST_F(Traffic, AnInterfaceThatGoesAwayOrComesBackIsNoBurstOfTraffic) {
 }
 
 TEST_F(Traffic, AnInertObjectDoesNothing) {
-    Net net({{"eth0", {1, "100\n", 1000, 1000}}});
+    Net net({{"eth0", {"100\n", 1000, 1000}}});
     auto stats = std::make_unique<InterfaceStats>();
     statsSocketClose(stats->socket.exchange(-1));
     net.counters("eth0", 9000, 9000);
@@ -184,10 +189,10 @@ TEST_F(Traffic, AnInertObjectDoesNothing) {
 }
 
 TEST_F(Traffic, ScaleIsTheSpeedInBytesOrOneWhenUnknown) {
-    Net net({{"eth0", {1, "1000\n"}},
-             {"wlan0", {2, "-1\n"}},
-             {"lo", {3, nullptr}},
-             {"big0", {4, "100000\n"}}});
+    Net net({{"eth0", {"1000\n"}},
+             {"wlan0", {"-1\n"}},
+             {"lo", {nullptr}},
+             {"big0", {"100000\n"}}});
     auto stats = std::make_unique<InterfaceStats>();
     EXPECT_EQ(trafficScaleOf(*stats, 0), 125000000u);
     EXPECT_EQ(trafficScaleOf(*stats, 1), 1u);
@@ -200,14 +205,16 @@ TEST_F(Traffic, ScaleIsTheSpeedInBytesOrOneWhenUnknown) {
 }
 
 TEST_F(Traffic, ThePaneIsInvalidatedOnlyWhenAShownValueChanges) {
-    Net net({{"eth0", {1, "100\n", 1000, 1000}}});
+    Net net({{"eth0", {"100\n", 1000, 1000}}});
     auto stats = std::make_unique<InterfaceStats>();
     Settings.iIPInterval = 2;
     MonitorPass prime = trafficPrimePass(*stats);
     EXPECT_EQ(prime.sleepMs, 2u);  // the setting taken as milliseconds, once
     EXPECT_EQ(prime.invalidations, 0);
     std::vector<int> seen;
+    int passes = 0;
     auto pass = [&] {
+        ++passes;
         scriptedNow += 2000;
         MonitorPass p = trafficPass(*stats);
         EXPECT_EQ(p.sleepMs, 2000u);
@@ -222,11 +229,18 @@ TEST_F(Traffic, ThePaneIsInvalidatedOnlyWhenAShownValueChanges) {
     pass();  // a rate changed
     EXPECT_EQ(trafficInRate, 2000u);
     EXPECT_EQ(trafficInTotal, 5000u);
+    pass();  // the rate fell to 0
+    EXPECT_EQ(seen, (std::vector<int>{1, 0, 0, 1, 1}));
+    // A new link speed is read again within a few samples, and shown when it is.
     net.speed("eth0", "1000\n");
-    pass();  // the rate fell to 0 and the speed changed
+    seen.clear();
+    while (trafficScale != 125000000u && seen.size() < 6) pass();
     EXPECT_EQ(trafficScale, 125000000u);
+    ASSERT_LE(seen.size(), 5u);
+    EXPECT_EQ(seen.back(), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 1);
     pass();
-    EXPECT_EQ(seen, (std::vector<int>{1, 0, 0, 1, 1, 0}));
+    EXPECT_EQ(seen.back(), 0);
     // One byte in two seconds is a rate of 0: nothing is published, the totals stay behind.
     net.counters("eth0", 5001, 1000);
     pass();
@@ -245,13 +259,13 @@ TEST_F(Traffic, ThePaneIsInvalidatedOnlyWhenAShownValueChanges) {
     EXPECT_EQ(seen, (std::vector<int>{1, 1, 1, 0}));
     SampleHistoryCopy h;
     copySampleHistory(trafficHistory, h);
-    EXPECT_EQ(h.count, 11);  // pushed on every pass, published or not
-    EXPECT_EQ(h.firstSeries[7], 2000);  // the fourth pass
-    EXPECT_EQ(h.firstSeries[6], 0);
+    ASSERT_EQ(h.count, passes);  // pushed on every pass, published or not
+    EXPECT_EQ(h.firstSeries[passes - 4], 2000);  // the fourth pass, counted from the newest back
+    EXPECT_EQ(h.firstSeries[passes - 5], 0);
 }
 
 TEST_F(Traffic, TotalsArePublishedInFullWidth) {
-    Net net({{"eth0", {1, "10000\n", 6000000000ull, 5000000000ull}}});
+    Net net({{"eth0", {"10000\n", 6000000000ull, 5000000000ull}}});
     auto stats = std::make_unique<InterfaceStats>();
     Settings.iIPTotals = 2;
     net.counters("eth0", 6000000000ull + 4096, 5000000000ull + 1024);
@@ -264,14 +278,14 @@ TEST_F(Traffic, TotalsArePublishedInFullWidth) {
 }
 
 TEST_F(Traffic, TheSelectedSlotIsReadAfreshAndOutOfRangeMeansSlot0) {
-    Net net({{"lo", {1, nullptr, 0, 0}}, {"eth0", {3, "100\n", 0, 0}}});
+    Net net({{"lo", {nullptr, 0, 0}}, {"eth0", {"100\n", 0, 0}}});
     auto stats = std::make_unique<InterfaceStats>();
     net.counters("lo", 100, 200);
     net.counters("eth0", 7000, 8000);
     struct Case {
         LONG current;
         ULONG in;
-    } cases[] = {{2, 7000}, {0, 100}, {42, 100}, {-1, 100}, {1, 0}};
+    } cases[] = {{1, 7000}, {0, 100}, {42, 100}, {-1, 100}, {2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.current);
         Settings.iIPCurrent = c.current;
@@ -279,13 +293,15 @@ TEST_F(Traffic, TheSelectedSlotIsReadAfreshAndOutOfRangeMeansSlot0) {
         trafficPass(*stats);
         EXPECT_EQ(trafficInRate, c.in);
         net.counters("lo", 100 + stats->totalIn[0], 200 + stats->totalOut[0]);
-        net.counters("eth0", 7000 + stats->totalIn[2], 8000 + stats->totalOut[2]);
+        net.counters("eth0", 7000 + stats->totalIn[1], 8000 + stats->totalOut[1]);
     }
 }
 
 TEST_F(Traffic, TheInterfaceListSkipsEmptySlotsAndKeepsSlotNumbers) {
-    Net net({{"lo", {1, nullptr}}, {"eth0", {4, "1000\n"}}, {"wlan0", {7, "-1\n"}}, {"veth0", {60, "10\n"}}});
+    Net net({{"lo", {nullptr}}, {"eth0", {"1000\n"}}, {"usb0", {"10\n"}}, {"wlan0", {"-1\n"}}});
     auto stats = std::make_unique<InterfaceStats>();
+    net.unplug("usb0");  // its slot stays its own, empty
+    stats->refresh();
     struct Item {
         LONG slot;
         std::string text;
@@ -301,10 +317,58 @@ TEST_F(Traffic, TheInterfaceListSkipsEmptySlotsAndKeepsSlotNumbers) {
             &items);
         return items;
     };
-    Settings.iIPCurrent = 3;
-    EXPECT_EQ(list(), (std::vector<Item>{{0, "lo", false}, {3, "eth0", true}, {6, "wlan0", false}}));
+    Settings.iIPCurrent = 1;
+    EXPECT_EQ(list(), (std::vector<Item>{{0, "lo", false}, {1, "eth0", true}, {3, "wlan0", false}}));
     Settings.iIPCurrent = 2;  // an empty slot: nothing selected
-    EXPECT_EQ(list(), (std::vector<Item>{{0, "lo", false}, {3, "eth0", false}, {6, "wlan0", false}}));
+    EXPECT_EQ(list(), (std::vector<Item>{{0, "lo", false}, {1, "eth0", false}, {3, "wlan0", false}}));
     Settings.iIPCurrent = 77;  // out of range: slot 0, as the pane shows it
     EXPECT_EQ(list()[0], (Item{0, "lo", true}));
+}
+
+// After a restart the stored name finds its interface whatever slot it has now; profiles from
+// before names were stored kept the slot as the system index less one.
+TEST_F(Traffic, TheShownInterfaceAfterTheProfileIsLoaded) {
+    FixtureTree tree;
+    tree.write("/proc/net/dev", "Inter-|\n face |\n  lo: 1 1 0 0 0 0 0 0 1 1 0 0 0 0 0 0\n"
+                                "  eth0: 1 1 0 0 0 0 0 0 1 1 0 0 0 0 0 0\n  wlan0: 1 1 0 0 0 0 0 0 1 1 0 0 0 0 0 0\n");
+    tree.write("/sys/class/net/lo/ifindex", "1\n");
+    tree.write("/sys/class/net/eth0/ifindex", "5\n");
+    tree.write("/sys/class/net/wlan0/ifindex", "3\n");
+    tree.write("/proc/net/route", "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+                                  "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n");
+    auto stats = std::make_unique<InterfaceStats>();
+    struct Case {
+        const char* name;
+        bool slotStored;
+        LONG slot;
+        LONG expected;
+    } cases[] = {
+        {"eth0", true, 2, 1},  // the name wins over the slot
+        {"", true, 2, 2},      // an older profile: index 3 is wlan0
+        {"", true, 0, 0},      // index 1 is the loopback
+        {"", true, 40, 2},     // no interface has index 41: the first start's choice
+        {"", false, 0, 2},     // a first start: the default route's interface
+        {"tun7", true, 0, 3},  // not there now: kept a slot of its own for when it comes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.slot));
+        EXPECT_EQ(chooseShownInterface(c.name, c.slotStored, c.slot), c.expected);
+    }
+    tree.write("/proc/net/dev", "Inter-|\n face |\n  tun7: 9 1 0 0 0 0 0 0 1 1 0 0 0 0 0 0\n"
+                                "  lo: 1 1 0 0 0 0 0 0 1 1 0 0 0 0 0 0\n");
+    stats->refresh();
+    char name[IFE_DESCRIPTION_SIZE];
+    ASSERT_TRUE(statsNameOfSlot(3, name, sizeof name));
+    EXPECT_STREQ(name, "tun7");
+    EXPECT_EQ(stats->totalIn[3], 9u);
+
+    // The name stored at a save is that of the shown slot's interface, also while it is away.
+    Settings.cIPInterface = "old";
+    Settings.iIPCurrent = 1;
+    rememberShownInterface();
+    EXPECT_EQ(Settings.cIPInterface.str(), "eth0");
+    Settings.iIPCurrent = 9;  // a slot nobody had: the stored name stays
+    rememberShownInterface();
+    EXPECT_EQ(Settings.cIPInterface.str(), "eth0");
+    Settings.cIPInterface = "";
 }

@@ -28,10 +28,12 @@ MRESULT paneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-APIRET fixedCounters(CPUUTIL* buffer, ULONG bytes) {
+APIRET fixedCounters(CPUUTIL* total, CPUUTIL* processors, ULONG records, ULONG* listed) {
     static ULONG tick = 0;
     tick += 100;
-    for (ULONG i = 0; i < bytes / sizeof(CPUUTIL); ++i) buffer[i] = CPUUTIL{tick, 0, 0, 0, tick / 2, 0, 0, 0};
+    *total = CPUUTIL{2 * tick, 0, 0, 0, tick, 0, 0, 0};
+    for (ULONG i = 0; i < 2 && i < records; ++i) processors[i] = CPUUTIL{tick, 0, 0, 0, tick / 2, 0, 0, 0};
+    *listed = 2;
     return NO_ERROR;
 }
 APIRET noSleep(ULONG) { return NO_ERROR; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "app/settings.h"
@@ -361,3 +362,33 @@ TEST_F(Bar, CloseFromTheWindowManagerEndsTheLoop) {
 }
 
 }  // namespace
+
+namespace {
+// Every window of a tree under watch: the procedure it had, and its word 0 once it has handled
+// WM_DESTROY.
+std::map<HWND, PFNWP> watchedProcs;
+std::map<HWND, PVOID> wordAfterDestroy;
+
+MRESULT watchDestroy(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MRESULT r = watchedProcs.at(hwnd)(hwnd, msg, mp1, mp2);
+    if (msg == WM_DESTROY) wordAfterDestroy[hwnd] = WinQueryWindowPtr(hwnd, 0);
+    return r;
+}
+}  // namespace
+
+// The records the tree allocated go with their windows, so a long day of opening and closing
+// leaves nothing behind (the leak checker of the sanitizer build sees each one freed).
+TEST_F(Tree, DestroyedTreeLeavesNoRecord) {
+    std::vector<HWND> windows = {frame, c1046, c1047, bar(frame), bar(c1046), bar(c1047)};
+    for (USHORT id : {ID_CPU_PANE, ID_TRAFFIC_PANE, ID_MEMORY_PANE, ID_MAIL_PANE}) windows.push_back(pane(id));
+    watchedProcs.clear();
+    wordAfterDestroy.clear();
+    for (HWND w : windows) {
+        ASSERT_NE(WinQueryWindowPtr(w, 0), nullptr) << "every window of the tree has its record";
+        watchedProcs[w] = WinSubclassWindow(w, watchDestroy);
+    }
+    ASSERT_TRUE(WinDestroyWindow(frame));
+    EXPECT_EQ(wordAfterDestroy.size(), windows.size()) << "every window was destroyed";
+    for (const auto& [w, word] : wordAfterDestroy) EXPECT_EQ(word, nullptr) << "window " << w;
+    frame = 0;
+}

@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/net/pop3_server.h"
 #include "tests/x11/x11_harness.h"
 
 using namespace std::chrono_literals;
@@ -55,6 +56,11 @@ struct Behaviour : ::testing::Test {
         std::stringstream s;
         s << f.rdbuf();
         return s.str();
+    }
+    static void setString(const std::filesystem::path& profile, const std::string& key, const std::string& value) {
+        std::string text = readFile(profile);
+        text = std::regex_replace(text, std::regex(key + " = \"[^\"]*\""), key + " = \"" + value + "\"");
+        std::ofstream(profile) << text;
     }
     static void setInt(const std::filesystem::path& profile, const std::string& key, int value) {
         std::string text = readFile(profile);
@@ -266,6 +272,342 @@ TEST_F(Behaviour, TerminationSignalEndsNormallyAndKeepsTheSettings) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << "a logout or shutdown is a normal end";
     EXPECT_NE(readFile(mon.dir() / "tarvex-monitor.ini").find("iStartX = int32 250"), std::string::npos);
+}
+
+// A logout that ends the X server, or a crashed server: the end of the display is a normal end,
+// whether the server says goodbye (SIGTERM) or just vanishes (SIGKILL).
+TEST_F(Behaviour, TheEndOfTheDisplayEndsNormallyAndKeepsTheSettings) {
+    for (int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        x11test::PrivateDisplay x;
+        ASSERT_NE(x.display(), nullptr) << "the private X server did not start";
+        x11test::Monitor mon(tempDir(sig == SIGTERM ? "display-ends" : "display-killed"));
+        ASSERT_TRUE(mon.start(x.name()));
+        Window w = x11test::waitForWindow(x.display(), "Tarvex Monitor", 10s);
+        ASSERT_NE(w, 0u);
+        XMoveWindow(x.display(), w, 345, 234);
+        XFlush(x.display());
+        ASSERT_TRUE(x11test::waitForGeometry(
+            x.display(), w, [](const x11test::Geometry& g) { return g.x == 345 && g.y == 234; }, 5s));
+        x11test::pause(300ms);
+        x.stopServer(sig);
+        auto status = mon.wait(5s);
+        ASSERT_TRUE(status.has_value()) << "the monitor kept running without its display";
+        EXPECT_EQ(*status, 0);
+        std::string profile = readFile(mon.dir() / "tarvex-monitor.ini");
+        EXPECT_NE(profile.find("iStartX = int32 345\n"), std::string::npos) << profile;
+        EXPECT_NE(profile.find("iStartY = int32 " + std::to_string(800 - 234 - 26) + "\n"), std::string::npos);
+    }
+}
+
+// The frame is made for the task list: a task bar or the window switcher finds it, also when it is
+// hidden behind other windows or pushed off the screen.
+TEST_F(Behaviour, TheFrameIsInTheTaskBarUnderAWindowManager) {
+    if (!std::filesystem::exists("/usr/bin/openbox")) GTEST_SKIP() << "openbox is not installed";
+    x11test::PrivateDisplay x;
+    ASSERT_NE(x.display(), nullptr);
+    ASSERT_TRUE(x.startWindowManager());
+    Display* wd = x.display();
+    x11test::Monitor mon(tempDir("task-list"));
+    ASSERT_TRUE(mon.start(x.name()));
+    Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
+    ASSERT_NE(w, 0u);
+    Atom skip = XInternAtom(wd, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    auto states = [&] {
+        std::vector<Atom> out;
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(wd, w, XInternAtom(wd, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &n,
+                               &after, &data) == Success && data) {
+            auto* a = reinterpret_cast<Atom*>(data);
+            out.assign(a, a + n);
+        }
+        if (data) XFree(data);
+        return out;
+    };
+    auto clients = [&] {
+        std::vector<Window> out;
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(wd, DefaultRootWindow(wd), XInternAtom(wd, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                               XA_WINDOW, &type, &format, &n, &after, &data) == Success && data) {
+            auto* ids = reinterpret_cast<Window*>(data);
+            out.assign(ids, ids + n);
+        }
+        if (data) XFree(data);
+        return out;
+    };
+    x11test::pause(500ms);  // the window manager has taken the window on and published its state
+    auto c = clients();
+    EXPECT_NE(std::find(c.begin(), c.end(), w), c.end()) << "not among the window manager's clients";
+    auto st = states();
+    EXPECT_EQ(std::find(st.begin(), st.end(), skip), st.end()) << "marked to be left out of the task bar";
+    x11test::sendDelete(wd, w);
+    auto status = mon.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+}
+
+// While the popup menu is open the monitor lives on: its timer still docks it (it follows the
+// bar), and the frame goes back above the bar that opening the menu raised. A termination
+// request closes the menu and ends the program normally.
+TEST_F(Behaviour, TheMonitorKeepsWorkingWhileItsMenuIsOpen) {
+    for (bool withBar : {true, false}) {
+        SCOPED_TRACE(withBar ? "docked to the bar" : "floating on top");
+        Window bar = withBar ? makeBar("WarpCenter", 0, 400, 1280, 26) : 0;
+        x11test::Monitor mon(tempDir(withBar ? "menu-open-docked" : "menu-open-floating"));
+        Window w = startAndFind(mon);
+        ASSERT_NE(w, 0u);
+        int dockedY = withBar ? 400 : 0;
+        ASSERT_TRUE(x11test::waitForGeometry(d, w, [&](const x11test::Geometry& g) { return g.y == dockedY; }, 3s));
+        auto stackIndex = [&](Window which) {
+            std::vector<Window> top;
+            Window root, parent, *kids = nullptr;
+            unsigned n = 0;
+            XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+            top.assign(kids, kids + n);
+            if (kids) XFree(kids);
+            return std::find(top.begin(), top.end(), which) - top.begin();
+        };
+        auto shownMenu = [&] {
+            Window root, parent, *kids = nullptr, found = 0;
+            unsigned n = 0;
+            XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+            for (unsigned i = 0; i < n; ++i) {
+                XWindowAttributes a;
+                if (kids[i] != w && kids[i] != bar && XGetWindowAttributes(d, kids[i], &a) && a.override_redirect &&
+                    a.map_state == IsViewable && a.width > 20)
+                    found = kids[i];
+            }
+            if (kids) XFree(kids);
+            return found;
+        };
+        x11test::Geometry g = x11test::geometryOf(d, w);
+        x11test::movePointer(d, g.x + 20, g.y + 10);
+        x11test::pause(100ms);
+        x11test::button(d, 3, true);
+        x11test::button(d, 3, false);
+        x11test::pause(600ms);  // a few timer ticks
+        Window menu = shownMenu();
+        ASSERT_NE(menu, 0u);
+        EXPECT_GT(stackIndex(menu), stackIndex(w)) << "the frame covers its own menu";
+        if (withBar) {
+            EXPECT_GT(stackIndex(w), stackIndex(bar)) << "the frame stays under the bar while the menu is open";
+            XMoveWindow(d, bar, 0, 500);
+            XFlush(d);
+            x11test::Geometry after;
+            EXPECT_TRUE(
+                x11test::waitForGeometry(d, w, [](const x11test::Geometry& a) { return a.y == 500; }, 2s, &after))
+                << "the frame did not follow the bar: " << after.x << "," << after.y;
+            EXPECT_EQ(shownMenu(), menu);
+        }
+        ::kill(mon.pid(), SIGTERM);
+        auto status = mon.wait(3s);
+        ASSERT_TRUE(status.has_value()) << "the open menu kept the program from ending";
+        EXPECT_EQ(*status, 0);
+        if (bar) XDestroyWindow(d, bar);
+        ours.clear();
+        XFlush(d);
+    }
+}
+
+// The window manager may size the frame (Alt+drag, keyboard sizing, tiling): it is told the
+// frame's real limits, and a size it sets is the user's new size, kept at the end.
+TEST_F(Behaviour, TheWindowManagerCanSizeTheFrame) {
+    if (!std::filesystem::exists("/usr/bin/openbox")) GTEST_SKIP() << "openbox is not installed";
+    x11test::PrivateDisplay x;
+    ASSERT_NE(x.display(), nullptr);
+    ASSERT_TRUE(x.startWindowManager());
+    Display* wd = x.display();
+    x11test::Monitor mon(tempDir("wm-size"));
+    ASSERT_TRUE(mon.start(x.name()));
+    Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
+    ASSERT_NE(w, 0u);
+    x11test::pause(300ms);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(wd, w, &hints, &supplied));
+    ASSERT_TRUE(hints.flags & PMinSize);
+    EXPECT_LE(hints.min_width, 30);
+    EXPECT_LE(hints.min_height, 30);
+    EXPECT_TRUE(!(hints.flags & PMaxSize) || (hints.max_width > 2000 && hints.max_height > 2000))
+        << "max " << hints.max_width << "x" << hints.max_height;
+
+    // The window manager's own move-and-size request, as its keyboard sizing sends.
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(wd, "_NET_MOVERESIZE_WINDOW", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (2 << 12);  // x, y, w, h; from a pager
+    ev.xclient.data.l[1] = 200;
+    ev.xclient.data.l[2] = 300;
+    ev.xclient.data.l[3] = 500;
+    ev.xclient.data.l[4] = 60;
+    XSendEvent(wd, DefaultRootWindow(wd), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XFlush(wd);
+    x11test::Geometry g;
+    EXPECT_TRUE(x11test::waitForGeometry(
+        wd, w, [](const x11test::Geometry& a) { return a.w == 500 && a.h == 60; }, 3s, &g))
+        << g.w << "x" << g.h;
+    x11test::pause(600ms);  // the monitor's timer leaves the new size alone
+    g = x11test::geometryOf(wd, w);
+    EXPECT_EQ(g.w, 500u);
+    EXPECT_EQ(g.h, 60u);
+    x11test::sendDelete(wd, w);
+    auto status = mon.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    std::string profile = readFile(mon.dir() / "tarvex-monitor.ini");
+    EXPECT_NE(profile.find("iSizeX = int32 500\n"), std::string::npos);
+    EXPECT_NE(profile.find("iSizeY = int32 60\n"), std::string::npos);
+}
+
+// The outline shown while the frame is dragged is seen on a dark desktop as on a light one: its
+// pixels alternate black and white.
+TEST_F(Behaviour, TheDragOutlineShowsOnAnyBackground) {
+    x11test::Monitor mon(tempDir("outline"));
+    Window w = startAndFind(mon);
+    ASSERT_NE(w, 0u);
+    x11test::Geometry g = x11test::geometryOf(d, w);
+    x11test::movePointer(d, g.x + 20, g.y + 12);
+    x11test::pause(100ms);
+    x11test::button(d, 1, true);
+    x11test::pause(100ms);
+    for (int i = 1; i <= 5; ++i) {
+        x11test::movePointer(d, g.x + 20 + 10 * i, g.y + 12 + 40 * i);
+        x11test::pause(30ms);
+    }
+    x11test::pause(200ms);
+    std::vector<Window> strips;
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable &&
+            (a.width == 2 || a.height == 2))
+            strips.push_back(kids[i]);
+    }
+    if (kids) XFree(kids);
+    EXPECT_EQ(strips.size(), 4u);
+    for (Window s : strips) {
+        x11test::Geometry sg = x11test::geometryOf(d, s);
+        XImage* img = XGetImage(d, s, 0, 0, sg.w, sg.h, AllPlanes, ZPixmap);
+        ASSERT_NE(img, nullptr);
+        int black = 0, white = 0;
+        for (unsigned y = 0; y < sg.h; ++y)
+            for (unsigned x = 0; x < sg.w; ++x) {
+                unsigned long p = XGetPixel(img, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF;
+                black += p == 0;
+                white += p == 0xFFFFFF;
+            }
+        XDestroyImage(img);
+        EXPECT_GT(black, static_cast<int>(sg.w * sg.h) / 3) << sg.w << "x" << sg.h;
+        EXPECT_GT(white, static_cast<int>(sg.w * sg.h) / 3) << sg.w << "x" << sg.h;
+    }
+    x11test::button(d, 1, false);
+    EXPECT_TRUE(x11test::waitForGeometry(
+        d, w, [&](const x11test::Geometry& a) { return a.x == g.x + 50 && a.y == g.y + 200; }, 3s));
+    closeAndWait(mon, w);
+}
+
+// On a dense screen (Xft.dpi 192) the pane text doubles, so a first start opens the frame twice
+// as large, against the top, and the popup menu grows with it.
+TEST_F(Behaviour, AFirstStartOnADenseScreenScalesTheFrameAndTheMenu) {
+    x11test::PrivateDisplay x;
+    ASSERT_NE(x.display(), nullptr);
+    Display* xd = x.display();
+    auto menuHeight = [&](Window w) {
+        x11test::Geometry g = x11test::geometryOf(xd, w);
+        x11test::movePointer(xd, g.x + 10, g.y + 5);
+        x11test::pause(100ms);
+        x11test::button(xd, 3, true);
+        x11test::button(xd, 3, false);
+        x11test::pause(500ms);
+        unsigned height = 0;
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        XQueryTree(xd, DefaultRootWindow(xd), &root, &parent, &kids, &n);
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (kids[i] != w && XGetWindowAttributes(xd, kids[i], &a) && a.override_redirect &&
+                a.map_state == IsViewable && a.height > 20)
+                height = static_cast<unsigned>(a.height);
+        }
+        if (kids) XFree(kids);
+        x11test::key(xd, XK_Escape);
+        x11test::pause(200ms);
+        return height;
+    };
+    unsigned heights[2] = {};
+    for (int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        std::string db = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        XChangeProperty(xd, DefaultRootWindow(xd), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(db.data()), static_cast<int>(db.size()));
+        XFlush(xd);
+        x11test::Monitor mon(tempDir(dpi == 96 ? "dpi96" : "dpi192"));
+        ASSERT_TRUE(mon.start(x.name()));
+        Window w = x11test::waitForWindow(xd, "Tarvex Monitor", 10s);
+        ASSERT_NE(w, 0u);
+        x11test::Geometry g;
+        unsigned wantW = 318u * static_cast<unsigned>(dpi) / 96, wantH = 26u * static_cast<unsigned>(dpi) / 96;
+        EXPECT_TRUE(x11test::waitForGeometry(
+            xd, w, [&](const x11test::Geometry& a) { return a.w == wantW && a.h == wantH && a.y == 0; }, 3s, &g))
+            << g.x << "," << g.y << " " << g.w << "x" << g.h;
+        heights[dpi == 192] = menuHeight(w);
+        x11test::sendDelete(xd, w);
+        ASSERT_TRUE(mon.wait(10s).has_value());
+    }
+    ASSERT_GT(heights[0], 0u) << "no menu seen";
+    EXPECT_GE(heights[1] * 10, heights[0] * 17) << heights[0] << " then " << heights[1];
+}
+
+// A session manager that ends the session waits a moment, then kills: the end must come within a
+// second, settings saved, also while the mail check waits for a server that delays its answer
+// to a wrong password.
+TEST_F(Behaviour, ATerminationSignalEndsAtOnceDuringASlowMailCheck) {
+    std::atomic<bool> release{false};
+    std::atomic<bool> passwordSent{false};
+    Pop3TestServer server([&](Pop3TestServer::Link& link) {
+        link.send("+OK ready\r\n");
+        link.answer("+OK\r\n");
+        std::string line;
+        if (!link.readLine(line)) return;
+        passwordSent = true;
+        for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(10ms);
+        link.send("-ERR invalid password\r\n");
+    });
+    ASSERT_TRUE(server.bound());
+    auto dir = tempDir("slow-mail");
+    prepareUndockedProfile(dir);
+    if (HasFatalFailure()) return;
+    auto profile = dir / "tarvex-monitor.ini";
+    setInt(profile, "iMailEnabled", 1);
+    setString(profile, "cMailServ", "127.0.0.1");
+    setString(profile, "cMailPort", server.port());
+    x11test::Monitor mon(dir);
+    Window w = startAndFind(mon);
+    ASSERT_NE(w, 0u);
+    XMoveWindow(d, w, 321, 123);
+    XFlush(d);
+    ASSERT_TRUE(x11test::waitForGeometry(d, w, [](const x11test::Geometry& g) { return g.x == 321; }, 5s));
+    for (int i = 0; i < 200 && !passwordSent; ++i) x11test::pause(25ms);
+    ASSERT_TRUE(passwordSent) << "the mail check never reached the password";
+    x11test::pause(200ms);
+    auto start = std::chrono::steady_clock::now();
+    ::kill(mon.pid(), SIGTERM);
+    auto status = mon.wait(5s);
+    auto took = std::chrono::steady_clock::now() - start;
+    release = true;
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(took, 1s);
+    EXPECT_NE(readFile(profile).find("iStartX = int32 321\n"), std::string::npos);
 }
 
 TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "pm/driver.h"
+#include "pm/gpi.h"
 #include "pm/menus.h"
 #include "tests/pm/dialog_fixture.h"
 #include "tests/x11/x11_harness.h"
@@ -49,6 +50,27 @@ std::string readSelection(Display* d, Atom selection) {
     return out;
 }
 
+// Paints its user button red, as the General page paints its colour sample; the rest is recorded.
+MRESULT paintingProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == BN_PAINT) {
+        auto* ub = static_cast<const USERBUTTON*>(PVOIDFROMMP(mp2));
+        RECTL r;
+        WinQueryWindowRect(ub->hwnd, &r);
+        WinFillRect(ub->hps, &r, CLR_RED);
+        return 0;
+    }
+    return dlgtest::recordingProc(dlg, msg, mp1, mp2);
+}
+
+// The colour on the screen at a point.
+uint32_t screenPixel(Display* d, int x, int y) {
+    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0xFFFFFFFF;
+    uint32_t v = static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(img);
+    return v;
+}
+
 struct ControlsOnDisplay : dlgtest::DialogTest {
     void SetUp() override {
         const char* disp = std::getenv("DISPLAY");
@@ -74,10 +96,11 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
         {WC_SPINBUTTON, nullptr, V | SPBS_NUMERICONLY, 10, 110, 50, 40, 10, nullptr},
         {WC_SPINBUTTON, nullptr, V | SPBS_READONLY, 11, 110, 30, 80, 10, nullptr},
         {WC_BUTTON, "~Ok", V | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, DID_OK, 80, 4, 40, 12, nullptr},
+        {WC_BUTTON, "", WS_VISIBLE | BS_USERBUTTON | BS_NOPOINTERFOCUS, 12, 160, 4, 30, 16, nullptr},
     };
-    static DLGTEMPLATE t{dlgtest::kTestDialog, "Controls", 0, FCF_TITLEBAR, 0, 0, 200, 150, "8.Helv", items, 11};
+    static DLGTEMPLATE t{dlgtest::kTestDialog, "Controls", 0, FCF_TITLEBAR, 0, 0, 200, 150, "8.Helv", items, 12};
     registerDialogTemplate(dlgtest::kTestDialog, &t);
-    dlg = WinLoadDlg(HWND_DESKTOP, 0, dlgtest::recordingProc, 0, dlgtest::kTestDialog, nullptr);
+    dlg = WinLoadDlg(HWND_DESKTOP, 0, paintingProc, 0, dlgtest::kTestDialog, nullptr);
     ASSERT_TRUE(dlg);
     for (const char* s : {"a.example", "b.example", "c.example"})
         send(8, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(s));
@@ -95,18 +118,20 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
     std::map<ULONG, x11test::Geometry> at;
     SWP dp;
     WinQueryWindowPos(dlg, &dp);
-    for (ULONG id : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11}) {
+    for (ULONG id : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12}) {
         SWP c;
         WinQueryWindowPos(item(id), &c);
         at[id] = x11test::Geometry{dp.x + c.x, sh - (dp.y + c.y + c.cy), static_cast<unsigned>(c.cx), static_cast<unsigned>(c.cy)};
     }
     std::atomic<bool> done{false};
     std::string primary, clipboard;
+    uint32_t sample = 0;
     HWND d = dlg;
     std::thread user([&] {
         XSetErrorHandler(ignoreXErrors);
         x11test::waitForWindow(xd, "Controls", 10s);
         x11test::pause(500ms);
+        sample = screenPixel(xd, at[12].x + static_cast<int>(at[12].w) / 2, at[12].y + static_cast<int>(at[12].h) / 2);
         auto click = [&](int x, int y) {
             x11test::movePointer(xd, x, y);
             x11test::pause(80ms);
@@ -169,6 +194,7 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
     XCloseDisplay(xd);
     EXPECT_EQ(result, DID_OK) << "Enter did not press the default button";
 
+    EXPECT_EQ(sample, 0xFF0000u) << "the user button does not show what its owner painted";
     EXPECT_EQ(text(1), "abc");
     EXPECT_EQ(text(2), "pw");
     EXPECT_EQ(text(3), "12");

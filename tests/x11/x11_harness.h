@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -176,6 +177,13 @@ public:
         }
     }
     bool started() const { return pid_ > 0; }
+    // Ends the program now with the signal and waits for it.
+    void stop(int sig) {
+        if (pid_ <= 0) return;
+        ::kill(pid_, sig);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
 
 private:
     pid_t pid_ = 0;
@@ -193,6 +201,73 @@ inline std::string freeDisplay() {
     }
     return "";
 }
+
+// An X server of a test's own, with a connection to it: for tests that end the server or want a
+// window manager the other tests do not have.
+class PrivateDisplay {
+public:
+    PrivateDisplay() : name_(freeDisplay()) {
+        if (name_.empty()) return;
+        server_ = std::make_unique<Child>(
+            std::vector<std::string>{"Xvfb", name_, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+        for (int i = 0; i < 100 && !d_; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            d_ = XOpenDisplay(name_.c_str());
+        }
+    }
+    ~PrivateDisplay() {
+        if (d_) XCloseDisplay(d_);
+        wm_.reset();
+        server_.reset();
+        cleanUp();
+    }
+    Display* display() const { return d_; }
+    const std::string& name() const { return name_; }
+    // Ends the X server with the signal, as a logout or a crash does.
+    void stopServer(int sig) {
+        if (d_) {
+            // Our connection goes with the server; Xlib must not exit the test for it.
+            XSetIOErrorHandler([](Display*) { return 0; });
+            // Not closed: the server is gone, and closing would write to it. Kept reachable, so
+            // the leak check of the sanitized suite does not count it.
+            static auto* lost = new std::vector<Display*>;
+            lost->push_back(d_);
+            d_ = nullptr;
+        }
+        if (server_) server_->stop(sig);
+        cleanUp();
+    }
+    // Starts a window manager on the display and waits until it has taken over; false if not.
+    bool startWindowManager(const char* program = "openbox") {
+        wm_ = std::make_unique<Child>(std::vector<std::string>{program}, name_);
+        Atom check = XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False);
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            Atom type;
+            int format;
+            unsigned long n = 0, after;
+            unsigned char* data = nullptr;
+            bool managed = XGetWindowProperty(d_, DefaultRootWindow(d_), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                              &n, &after, &data) == Success && n == 1;
+            if (data) XFree(data);
+            if (managed) return true;
+        }
+        return false;
+    }
+
+private:
+    void cleanUp() {
+        // A server killed outright leaves its lock and socket behind.
+        if (name_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove("/tmp/.X" + name_.substr(1) + "-lock", ec);
+        std::filesystem::remove("/tmp/.X11-unix/X" + name_.substr(1), ec);
+    }
+    std::string name_;
+    std::unique_ptr<Child> server_;
+    std::unique_ptr<Child> wm_;
+    Display* d_ = nullptr;
+};
 
 // The stacking order the window manager publishes, bottom first.
 inline std::vector<Window> managedStacking(Display* d) {

@@ -1,0 +1,122 @@
+#include "fuzz/scripted_transport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "pm/ifstats.h"
+#include "pm/tcpip.h"
+#include "samplers/interface_stats.h"
+
+std::atomic<int> socketLibraryReady{0};
+int sockInit() { return 0; }
+
+namespace scripted {
+namespace {
+
+constexpr LONG kSocket = 7;
+
+Script script;
+std::vector<Call> made;
+std::string out;
+uint32_t now = 0;
+uint32_t deadline = 0;
+uint32_t asked = 0;
+size_t chunk = 0, offset = 0;  // the next byte to deliver
+bool broken = false;           // the error was delivered: sends fail too
+bool open = false;
+
+LONG record(Call::Kind kind, LONG result) {
+    made.push_back(Call{kind, result, now});
+    return result;
+}
+
+bool expired() { return now >= deadline; }
+
+}  // namespace
+
+void play(Script s) {
+    script = std::move(s);
+    made.clear();
+    out.clear();
+    now = deadline = asked = 0;
+    chunk = offset = 0;
+    broken = open = false;
+}
+
+const std::vector<Call>& calls() { return made; }
+const std::string& sent() { return out; }
+uint32_t budget() { return asked; }
+
+}  // namespace scripted
+
+using namespace scripted;
+
+ULONG tcpipDottedAddress(PCSZ text) { return text ? 0x0100007F : TCPIP_INADDR_NONE; }
+
+BOOL tcpipLookupHost(PCSZ name, ULONG* address) {
+    if (!name || !address) return FALSE;
+    *address = 0x0100007F;
+    return TRUE;
+}
+
+USHORT tcpipHostToNetShort(USHORT value) { return static_cast<USHORT>((value >> 8) | (value << 8)); }
+
+LONG tcpipStreamSocket() { return open ? -1 : kSocket; }
+
+LONG tcpipConnect(LONG s, const TCPIPADDR* to, ULONG budgetMs) {
+    if (s != kSocket || !to) return record(Call::connect, -1);
+    asked = budgetMs;
+    deadline = budgetMs;
+    open = true;
+    return record(Call::connect, 0);
+}
+
+LONG tcpipStartTls(LONG, PCSZ) { return record(Call::tls, -1); }
+
+LONG tcpipSend(LONG s, const void* data, ULONG length) {
+    if (s != kSocket || !open || (!data && length) || broken || expired()) return record(Call::send, -1);
+    out.append(static_cast<const char*>(data), length);
+    return record(Call::send, static_cast<LONG>(length));
+}
+
+LONG tcpipReceive(LONG s, void* data, ULONG length) {
+    if (s != kSocket || !open || !data || broken || expired()) return record(Call::receive, -1);
+    if (length == 0) return record(Call::receive, 0);
+    while (chunk < script.chunks.size() && offset == script.chunks[chunk].bytes.size()) {
+        ++chunk;
+        offset = 0;
+    }
+    if (chunk < script.chunks.size()) {
+        const Chunk& c = script.chunks[chunk];
+        if (c.at >= deadline) {
+            now = deadline;
+            return record(Call::receive, -1);  // the time ran out waiting
+        }
+        now = std::max(now, c.at);
+        size_t n = std::min<size_t>(length, c.bytes.size() - offset);
+        std::memcpy(data, c.bytes.data() + offset, n);
+        offset += n;
+        return record(Call::receive, static_cast<LONG>(n));
+    }
+    if (script.end == End::silence || script.endAt >= deadline) {
+        now = deadline;
+        return record(Call::receive, -1);
+    }
+    now = std::max(now, script.endAt);
+    if (script.end == End::error) {
+        broken = true;
+        return record(Call::receive, -1);
+    }
+    return record(Call::receive, 0);
+}
+
+LONG tcpipShutdown(LONG s) { return record(Call::shutdown, s == kSocket && open ? 0 : -1); }
+
+LONG tcpipClose(LONG s) {
+    bool ok = s == kSocket && open;
+    open = false;
+    return record(Call::close, ok ? 0 : -1);
+}
+
+void tcpipSetTrustFile(PCSZ) {}

@@ -1,0 +1,40 @@
+// What the X11 driver's files share: the display's size and the entry points of each part.
+// Only pm/x11_*.cpp and pm/driver_x11.cpp include this.
+#pragma once
+
+#include <FL/x.H>
+#include <X11/Xlib.h>
+
+#include <vector>
+
+#include "pm/driver.h"
+
+namespace pm::x11 {
+
+// The desktop is the whole screen. Not Fl::w() and Fl::h(): the toolkit gives the work area
+// there (the screen less the panels), which changes whenever a panel comes or goes.
+inline LONG screenWidth() { return DisplayWidth(fl_display, fl_screen); }
+inline LONG screenHeight() { return DisplayHeight(fl_display, fl_screen); }
+
+// An X error handler that drops every error: for requests on windows that may be gone.
+int ignoreXErrors(Display*, XErrorEvent*);
+
+// ---- top-level windows, input and the tracking outline (x11_window.cpp) ----
+void fillWindowSlots(Driver& drv);
+// A window the toolkit opened for us but the core does not know (a popup menu, the tracking
+// outline): not part of the desktop's window list, and never covered by our frames.
+bool isToolkitOnlyWindow(::Window w);
+// The lowest of those that is shown now, 0 when none is.
+::Window lowestToolkitOnlyWindow();
+
+// ---- copying surfaces to windows (x11_upload.cpp) ----
+// Copies the rectangle r (surface coordinates, y up) of s into the X window xw.
+void uploadSurface(::Window xw, class Fl_Window* host, const Surface& s, const RECTL& r);
+
+// ---- the desktop's window list and stacking (x11_desktop.cpp) ----
+void fillDesktopSlots(Driver& drv);
+
+// ---- popup menus (x11_menu.cpp) ----
+void fillMenuSlots(Driver& drv);
+
+}  // namespace pm::x11

@@ -1,0 +1,3 @@
+#include "res/program_icon.h"
+
+void registerProgramIdentity() { pm::setProgramIdentity(kWindowClass, programIconImages, programIconImageCount); }
