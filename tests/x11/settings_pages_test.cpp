@@ -156,6 +156,33 @@ TEST_F(SettingsPages, APaletteChosenWithTheKeyboardShowsAtOnceAndIsSaved) {
     EXPECT_EQ(*status, 0);
 }
 
+TEST_F(SettingsPages, TheColourSampleShowsTheRoleChosenInTheList) {
+    x11test::Monitor mon(tempDir("sample"));
+    ASSERT_TRUE(mon.start());
+    Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
+    ASSERT_NE(w, 0u);
+    Window dlg = openSettingsAt(w, 0);
+    ASSERT_NE(dlg, 0u);
+    constexpr unsigned long kMagenta = 0xFF00FF;  // the user palette's "Graph 2"
+    EXPECT_EQ(pixelsOf(dlg, kMagenta), 0u);
+    // "~User defined", then on to the colour list, and down to "Graph 2".
+    keyWith(XK_Alt_L, XK_u);
+    x11test::pause(100ms);
+    x11test::key(d, XK_Tab);
+    x11test::pause(100ms);
+    for (int i = 0; i < 4; ++i) {
+        x11test::key(d, XK_Down);
+        x11test::pause(50ms);
+    }
+    EXPECT_TRUE(waitFor([&] { return pixelsOf(dlg, kMagenta) > 500; }, 2s)) << "magenta pixels: " << pixelsOf(dlg, kMagenta);
+    x11test::key(d, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Settings") == 0; }, 5s));
+    x11test::sendDelete(d, w);
+    auto status = mon.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+}
+
 TEST_F(SettingsPages, ThePasswordIsNeverCopiedAndIsStoredScrambled) {
     x11test::Monitor mon(tempDir("password"));
     ASSERT_TRUE(mon.start());
