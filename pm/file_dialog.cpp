@@ -2,6 +2,7 @@
 // The name handed in is a file to propose or a pattern; programs on this system have no
 // extension, so the program pattern "*.exe" asks for every file.
 #include <pwd.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +34,8 @@ bool isFolder(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The nearest folder that exists, walking up from path; the home folder when none does (or
-// the path is relative, which names no folder of its own here).
+// The nearest folder that exists, walking up from an absolute path (at worst the root); the
+// home folder for a relative path, which names no folder of its own here.
 std::string existingFolder(std::string path) {
     if (path.empty() || path[0] != '/') return homeFolder();
     while (!isFolder(path)) {
@@ -58,7 +59,7 @@ ChooserStart startOf(const char* initial) {
     const std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
     const std::string head = slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash);
     if (last.find_first_of("*?") != std::string::npos) {
-        if (last != "*.exe") s.pattern = last;
+        if (strcasecmp(last.c_str(), "*.exe") != 0) s.pattern = last;
     } else {
         s.name = last;
     }

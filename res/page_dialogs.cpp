@@ -50,11 +50,9 @@ constexpr const char* kPageFont = "8.Helv";
 namespace g = general_page;
 constexpr DLGITEM generalItems[] = {
     groupBox(g::BehaviorGroup, "Behavior", 4, 94, 80, 37),
-    // Two units further left than drawn, and as much wider: at 8 points "Attach to WarpCenter"
-    // needs the whole inside of its group.
-    checkBox(g::Float, "~Float on top", 6, 115, 77, 9),
-    checkBox(g::Attach, "~Attach to WarpCenter", 6, 105, 77, 9, false),
-    checkBox(g::Lock, "~Lock in place", 6, 95, 77, 9, false),
+    checkBox(g::Float, "~Float on top", 8, 115, 75, 9),
+    checkBox(g::Attach, "~Attach to WarpCenter", 8, 105, 75, 9, false),
+    checkBox(g::Lock, "~Lock in place", 8, 95, 75, 9, false),
     groupBox(g::LookGroup, "Look", 86, 94, 132, 37),
     label(g::OverlapText, "Overlap WarpCenter buttons", 88, 114, 100, 9),
     label(g::LeftText, "Left", 88, 105, 18, 9),

@@ -26,6 +26,8 @@ struct SettingsPages : ::testing::Test {
     }
     void TearDown() override {
         if (d) XCloseDisplay(d);
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("tarvex-x11-pages-" + std::to_string(getpid())), ec);
     }
     std::filesystem::path tempDir(const char* name) {
         auto p = std::filesystem::temp_directory_path() / ("tarvex-x11-pages-" + std::to_string(getpid())) / name;
@@ -59,6 +61,60 @@ struct SettingsPages : ::testing::Test {
         }
         return ok();
     }
+    // The text of a selection (PRIMARY, CLIPBOARD) as another program would paste it; empty
+    // when nobody holds it.
+    std::string selectionText(const char* name) {
+        Atom sel = XInternAtom(d, name, False);
+        if (!XGetSelectionOwner(d, sel)) return "";
+        Window me = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        Atom prop = XInternAtom(d, "TARVEX_TEST_PASTE", False);
+        XConvertSelection(d, sel, XInternAtom(d, "UTF8_STRING", False), prop, me, CurrentTime);
+        XFlush(d);
+        std::string out;
+        XEvent ev;
+        for (int i = 0; i < 100; ++i) {
+            if (XCheckTypedWindowEvent(d, me, SelectionNotify, &ev)) {
+                if (ev.xselection.property != None) {
+                    Atom type;
+                    int format;
+                    unsigned long n = 0, after = 0;
+                    unsigned char* data = nullptr;
+                    XGetWindowProperty(d, me, prop, 0, 4096, True, AnyPropertyType, &type, &format, &n, &after, &data);
+                    if (data) {
+                        out.assign(reinterpret_cast<char*>(data), n);
+                        XFree(data);
+                    }
+                }
+                break;
+            }
+            x11test::pause(20ms);
+        }
+        XDestroyWindow(d, me);
+        return out;
+    }
+    // Opens the notebook from the monitor's menu at "~Settings" entry k (0: "~General").
+    Window openSettingsAt(Window monitor, int k) {
+        x11test::Geometry g = x11test::geometryOf(d, monitor);
+        x11test::movePointer(d, g.x + 20, g.y + static_cast<int>(g.h / 2));
+        x11test::pause(100ms);
+        x11test::button(d, 3, true);
+        x11test::button(d, 3, false);
+        x11test::pause(500ms);
+        x11test::key(d, XK_Down);
+        x11test::pause(50ms);
+        x11test::key(d, XK_Down);
+        x11test::pause(50ms);
+        x11test::key(d, XK_Right);
+        x11test::pause(200ms);
+        for (int i = 0; i < k; ++i) {
+            x11test::key(d, XK_Down);
+            x11test::pause(50ms);
+        }
+        x11test::key(d, XK_Return);
+        Window dlg = x11test::waitForWindow(d, "Settings", 10s);
+        x11test::pause(300ms);
+        return dlg;
+    }
     void keyWith(KeySym modifier, KeySym sym) {
         KeyCode mod = XKeysymToKeycode(d, modifier);
         XTestFakeKeyEvent(d, mod, True, CurrentTime);
@@ -78,23 +134,8 @@ TEST_F(SettingsPages, APaletteChosenWithTheKeyboardShowsAtOnceAndIsSaved) {
     ASSERT_TRUE(waitFor([&] { return pixelsOf(w, kPaleGray) > 100; }, 5s));
     const size_t paleBefore = pixelsOf(w, kPaleGray);
 
-    // Right button, "~Settings", "~General".
-    x11test::Geometry g = x11test::geometryOf(d, w);
-    x11test::movePointer(d, g.x + 20, g.y + static_cast<int>(g.h / 2));
-    x11test::pause(100ms);
-    x11test::button(d, 3, true);
-    x11test::button(d, 3, false);
-    x11test::pause(500ms);
-    x11test::key(d, XK_Down);
-    x11test::pause(50ms);
-    x11test::key(d, XK_Down);
-    x11test::pause(50ms);
-    x11test::key(d, XK_Right);
-    x11test::pause(200ms);
-    x11test::key(d, XK_Return);
-    Window dlg = x11test::waitForWindow(d, "Settings", 10s);
+    Window dlg = openSettingsAt(w, 0);
     ASSERT_NE(dlg, 0u) << "the settings notebook never appeared";
-    x11test::pause(300ms);
 
     // "Gray on Black ~1" by its mnemonic, then Enter for "~Ok".
     keyWith(XK_Alt_L, XK_1);
@@ -109,6 +150,77 @@ TEST_F(SettingsPages, APaletteChosenWithTheKeyboardShowsAtOnceAndIsSaved) {
     const auto profile = mon.dir() / "tarvex-monitor.ini";
     EXPECT_TRUE(waitFor([&] { return std::regex_search(readFile(profile), std::regex("iCurrPalette = int32 5\\b")); }, 5s))
         << readFile(profile);
+    x11test::sendDelete(d, w);
+    auto status = mon.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+}
+
+TEST_F(SettingsPages, TheColourSampleShowsTheRoleChosenInTheList) {
+    x11test::Monitor mon(tempDir("sample"));
+    ASSERT_TRUE(mon.start());
+    Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
+    ASSERT_NE(w, 0u);
+    Window dlg = openSettingsAt(w, 0);
+    ASSERT_NE(dlg, 0u);
+    constexpr unsigned long kMagenta = 0xFF00FF;  // the user palette's "Graph 2"
+    EXPECT_EQ(pixelsOf(dlg, kMagenta), 0u);
+    // "~User defined", then on to the colour list, and down to "Graph 2".
+    keyWith(XK_Alt_L, XK_u);
+    x11test::pause(100ms);
+    x11test::key(d, XK_Tab);
+    x11test::pause(100ms);
+    for (int i = 0; i < 4; ++i) {
+        x11test::key(d, XK_Down);
+        x11test::pause(50ms);
+    }
+    EXPECT_TRUE(waitFor([&] { return pixelsOf(dlg, kMagenta) > 500; }, 2s)) << "magenta pixels: " << pixelsOf(dlg, kMagenta);
+    x11test::key(d, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Settings") == 0; }, 5s));
+    x11test::sendDelete(d, w);
+    auto status = mon.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+}
+
+TEST_F(SettingsPages, ThePasswordIsNeverCopiedAndIsStoredScrambled) {
+    x11test::Monitor mon(tempDir("password"));
+    ASSERT_TRUE(mon.start());
+    Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
+    ASSERT_NE(w, 0u);
+    ASSERT_NE(openSettingsAt(w, 4), 0u) << "the Mail page never appeared";
+    keyWith(XK_Alt_L, XK_e);  // "~Enabled": the account fields take input
+    x11test::pause(200ms);
+    // Tab from "~Enabled" through the interval, the three boxes, the reader's path, its "...",
+    // its parameters and the user to the server.
+    for (int i = 0; i < 9; ++i) {
+        x11test::key(d, XK_Tab);
+        x11test::pause(50ms);
+    }
+    // The server's text copies as any text does...
+    keyWith(XK_Control_L, XK_a);
+    keyWith(XK_Control_L, XK_c);
+    ASSERT_TRUE(waitFor([&] { return selectionText("CLIPBOARD") == "pop.example.com"; }, 2s))
+        << "the server field did not copy: \"" << selectionText("CLIPBOARD") << "\"";
+    // ...the password's does not, typed, selected or copied.
+    x11test::key(d, XK_Tab);
+    x11test::pause(100ms);
+    keyWith(XK_Control_L, XK_a);
+    x11test::key(d, XK_BackSpace);
+    for (KeySym k : {XK_t, XK_o, XK_p, XK_s, XK_e, XK_c, XK_r, XK_e, XK_t}) x11test::key(d, k);
+    keyWith(XK_Control_L, XK_a);
+    keyWith(XK_Control_L, XK_c);
+    keyWith(XK_Control_L, XK_Insert);
+    x11test::pause(300ms);
+    EXPECT_EQ(selectionText("CLIPBOARD"), "pop.example.com");
+    EXPECT_EQ(selectionText("PRIMARY").find("topsecret"), std::string::npos);
+    x11test::key(d, XK_Return);
+    EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Settings") == 0; }, 5s));
+    // Stored, and stored scrambled: each byte's halves swapped ("t" 0x74 is 0x47).
+    const auto profile = mon.dir() / "tarvex-monitor.ini";
+    EXPECT_TRUE(waitFor([&] { return readFile(profile).find("cMailPass = hex 47f607375636275647 ") != std::string::npos; }, 5s))
+        << readFile(profile);
+    EXPECT_EQ(readFile(profile).find("topsecret"), std::string::npos);
     x11test::sendDelete(d, w);
     auto status = mon.wait(10s);
     ASSERT_TRUE(status.has_value());
