@@ -30,6 +30,8 @@ bool isToolkitOnlyWindow(::Window w);
 // ---- copying surfaces to windows (x11_upload.cpp) ----
 // Copies the rectangle r (surface coordinates, y up) of s into the X window xw.
 void uploadSurface(::Window xw, class Fl_Window* host, const Surface& s, const RECTL& r);
+// Frees what uploads to the X window keep (its graphics context, its shared image).
+void releaseUploads(::Window xw);
 
 // ---- the desktop's window list and stacking (x11_desktop.cpp) ----
 void fillDesktopSlots(Driver& drv);

@@ -77,6 +77,7 @@ public:
     }
     void hide() override {
         shown_ = false;
+        if (shown() && fl_xid(this)) releaseUploads(fl_xid(this));
         Fl_Window::hide();
     }
 
