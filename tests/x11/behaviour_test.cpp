@@ -610,6 +610,29 @@ TEST_F(Behaviour, ATerminationSignalEndsAtOnceDuringASlowMailCheck) {
     EXPECT_NE(readFile(profile).find("iStartX = int32 321\n"), std::string::npos);
 }
 
+// What the screen shows is what the meters painted: the default scheme's pale gray ground with
+// black text, on the X server's own copy of the window.
+TEST_F(Behaviour, TheScreenShowsThePaintedMeters) {
+    x11test::Monitor mon(tempDir("pixels"));
+    Window w = startAndFind(mon);
+    ASSERT_NE(w, 0u);
+    x11test::pause(1500ms);  // every pane painted, some twice
+    x11test::Geometry g = x11test::geometryOf(d, w);
+    XImage* img = XGetImage(d, w, 0, 0, g.w, g.h, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    long ground = 0, black = 0, total = static_cast<long>(g.w) * static_cast<long>(g.h);
+    for (unsigned y = 0; y < g.h; ++y)
+        for (unsigned x = 0; x < g.w; ++x) {
+            unsigned long p = XGetPixel(img, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF;
+            ground += p == 0xCCCCCC;
+            black += p == 0;
+        }
+    XDestroyImage(img);
+    EXPECT_GT(ground, total / 3) << "pale gray pixels: " << ground << " of " << total;
+    EXPECT_GT(black, 20) << "no text drawn";
+    closeAndWait(mon, w);
+}
+
 TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {
     x11test::Monitor mon(tempDir("first-start"));
     Window w = startAndFind(mon);
