@@ -828,6 +828,18 @@ ULONG WinGetCurrentTime(HAB) {
 
 // ---- painting ----------------------------------------------------------------------------------
 
+namespace {
+// Whether the queue runs a timer of a quarter second or less. Its next tick then carries out
+// what other threads invalidated meanwhile: the window thread wakes once for the tick and the
+// paints together, and the panes that threads invalidate at unaligned moments go to the screen
+// in one flush, instead of one wakeup and one upload each.
+constexpr ULONG kCoalescePeriodMs = 250;
+bool tickDueSoon(Queue* q) {
+    std::lock_guard<std::mutex> g(q->lock);
+    return std::any_of(q->timers.begin(), q->timers.end(), [](const Timer& t) { return t.period <= kCoalescePeriodMs; });
+}
+}  // namespace
+
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
     Queue* owner = nullptr;
     bool mine = false;
@@ -839,8 +851,10 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
     });
     if (!alive) return FALSE;
     if (!mine) {
-        if (owner && owner->usesDriver) driver().wake();
-        if (owner) owner->cv.notify_one();
+        if (owner && !tickDueSoon(owner)) {
+            if (owner->usesDriver) driver().wake();
+            owner->cv.notify_one();
+        }
         return TRUE;
     }
     Window* w = window(hwnd);
