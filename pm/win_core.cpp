@@ -191,6 +191,7 @@ void quitOnTerminationSignals() {
     sigaddset(&set, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread([] {
+        pthread_setname_np(pthread_self(), "signals");
         for (;;) {
             int sig = 0;
             if (sigwait(&set, &sig) != 0) continue;
