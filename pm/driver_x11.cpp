@@ -7,6 +7,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -20,6 +26,17 @@ int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 }  // namespace x11
 
 namespace {
+
+// The window thread's wait: our own wakeup descriptor and the X connection, polled directly.
+// The toolkit's loop is entered only when one of them has something; an idle timer tick then
+// costs the one wakeup and no call besides the poll (the toolkit's own wait reads the empty
+// socket and flushes on every pass).
+int wakeFd = -1;
+
+void wakeWindowThread() {
+    uint64_t one = 1;
+    if (wakeFd < 0 || ::write(wakeFd, &one, sizeof one) < 0) Fl::awake();
+}
 
 // Set when the connection to the X server broke; from then on Xlib calls do nothing.
 bool displayGone = false;
@@ -64,6 +81,36 @@ void beep(ULONG f, ULONG ms) {
         },
         req);
     if (queued < 0) delete req;  // the toolkit's queue is full: this beep is dropped
+    else wakeWindowThread();     // the toolkit runs the callback once its loop is entered
+}
+
+void waitForEvents(double seconds) {
+    // Events Xlib has read already, and requests not yet sent, are the toolkit's business.
+    if (XQLength(fl_display) > 0) {
+        Fl::wait(0);
+        return;
+    }
+    // Toolkit widgets changed by the program, not by an event, are drawn before the sleep.
+    if (Fl::damage()) Fl::flush();
+    // Requests made since the last flush go out now, in one write; a flush with nothing to send
+    // still reads the socket, so it is left out then.
+    static unsigned long flushedBefore = 0;
+    if (NextRequest(fl_display) != flushedBefore) {
+        XFlush(fl_display);
+        flushedBefore = NextRequest(fl_display);
+    }
+    pollfd p[2] = {{wakeFd, POLLIN, 0}, {displayGone ? -1 : ConnectionNumber(fl_display), POLLIN, 0}};
+    int ms = seconds < 0 ? -1 : static_cast<int>(std::min(seconds * 1000.0 + 0.999, 2147483647.0));
+    int n = ::poll(p, 2, ms);
+    if (n <= 0) return;  // the time-out: the core's timer is due
+    if (p[0].revents & POLLIN) {
+        uint64_t count;
+        ssize_t got = ::read(wakeFd, &count, sizeof count);
+        (void)got;
+    }
+    // Woken, or X has something: the toolkit reads and dispatches it, and runs what other
+    // threads queued for it.
+    Fl::wait(0);
 }
 
 // Point sizes follow the desktop's font resolution, so the meters stay sharp on a dense screen.
@@ -98,13 +145,14 @@ bool openX11Driver() {
     x11::fillWindowSlots(drv);
     x11::fillDesktopSlots(drv);
     x11::fillMenuSlots(drv);
-    drv.wait = [](double seconds) {
-        if (seconds < 0)
-            Fl::wait(1e20);
-        else
-            Fl::wait(seconds);
-    };
-    drv.wake = [] { Fl::awake(); };
+    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd >= 0) {
+        drv.wait = waitForEvents;
+        drv.wake = wakeWindowThread;
+    } else {
+        drv.wait = [](double seconds) { Fl::wait(seconds < 0 ? 1e20 : seconds); };
+        drv.wake = [] { Fl::awake(); };
+    }
     drv.desktopSize = [](LONG* cx, LONG* cy) {
         *cx = x11::screenWidth();
         *cy = x11::screenHeight();

@@ -144,7 +144,7 @@ void uploadSurface(::Window xw, Fl_Window* host, const Surface& s, const RECTL& 
             },
             &src, l, top, static_cast<int>(cw), static_cast<int>(ch), 3);
     }
-    XFlush(fl_display);
+    // Sent with the next flush: the window thread's wait flushes before it sleeps.
 }
 
 }  // namespace pm::x11

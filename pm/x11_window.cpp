@@ -112,7 +112,6 @@ public:
     void draw() override {
         // Expose: the surface is the backing store, so the core only has to flush it again.
         inputExpose(hwnd_);
-        Fl::awake();
     }
 
     int handle(int e) override {
