@@ -40,10 +40,11 @@ for _ in $(seq 50); do xdpyinfo -display "$disp" >/dev/null 2>&1 && break; sleep
 tick=$(getconf CLK_TCK)
 
 cputicks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# Context switches of every thread: each one is a wakeup (or a preemption) of the process.
+# Wakeups: the voluntary context switches of every thread, each the end of one sleep (a preemption
+# by a busy machine is no wakeup).
 switches() {
   cat /proc/"$1"/task/*/status 2>/dev/null |
-    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { s += $2 } END { print s + 0 }'
+    awk '/^voluntary_ctxt_switches:/ { s += $2 } END { print s + 0 }'
 }
 rsskb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 
