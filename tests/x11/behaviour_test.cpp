@@ -633,6 +633,66 @@ TEST_F(Behaviour, TheScreenShowsThePaintedMeters) {
     closeAndWait(mon, w);
 }
 
+// The desktop's window list follows the desktop as it changes, with and without a window
+// manager: a window that is renamed to the bar's title, moved, resized and closed.
+TEST_F(Behaviour, TheWindowListFollowsRenamesMovesAndCloses) {
+    for (bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "under a window manager" : "without one");
+        if (managed && !std::filesystem::exists("/usr/bin/openbox")) continue;
+        x11test::PrivateDisplay x;
+        ASSERT_NE(x.display(), nullptr);
+        if (managed) {
+            ASSERT_TRUE(x.startWindowManager());
+        }
+        Display* xd = x.display();
+        Window bar = XCreateSimpleWindow(xd, DefaultRootWindow(xd), 0, 400, 1280, 26, 0, 0, 0x336699);
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize;
+        hints.x = 0;
+        hints.y = 400;
+        hints.width = 1280;
+        hints.height = 26;
+        XSetWMNormalHints(xd, bar, &hints);
+        XStoreName(xd, bar, "Editor");
+        XMapWindow(xd, bar);
+        XFlush(xd);
+        x11test::pause(300ms);
+        x11test::Monitor mon(tempDir(managed ? "list-managed" : "list-plain"));
+        ASSERT_TRUE(mon.start(x.name()));
+        Window w = x11test::waitForWindow(xd, "Tarvex Monitor", 10s);
+        ASSERT_NE(w, 0u);
+        x11test::pause(600ms);
+        EXPECT_EQ(x11test::geometryOf(xd, w).y, 0) << "docked to a window that is no bar";
+        auto barY = [&] { return x11test::geometryOf(xd, bar).y; };
+        auto barX = [&] { return x11test::geometryOf(xd, bar).x; };  // a managed bar has a border
+        XStoreName(xd, bar, "WarpCenter");
+        XFlush(xd);
+        x11test::Geometry g;
+        EXPECT_TRUE(x11test::waitForGeometry(
+            xd, w, [&](const x11test::Geometry& a) { return a.y == barY() && a.x == barX() + 78 && a.h == 26; }, 3s, &g))
+            << "renamed: " << g.x << "," << g.y << " " << g.w << "x" << g.h;
+        XMoveWindow(xd, bar, 0, 600);
+        XFlush(xd);
+        x11test::pause(200ms);
+        EXPECT_TRUE(x11test::waitForGeometry(xd, w, [&](const x11test::Geometry& a) { return a.y == barY(); }, 3s, &g))
+            << "moved: " << g.y << " bar " << barY();
+        XResizeWindow(xd, bar, 1280, 22);
+        XFlush(xd);
+        EXPECT_TRUE(x11test::waitForGeometry(
+            xd, w,
+            // A bar 22 high: inset 41, buttons 23 wide, base 177; three buttons left, one right.
+            [&](const x11test::Geometry& a) { return a.h == 22 && a.x == barX() + 65 && a.w == 269 && a.y == barY(); }, 3s, &g))
+            << "resized: " << g.x << "," << g.y << " " << g.w << "x" << g.h;
+        XDestroyWindow(xd, bar);
+        XFlush(xd);
+        x11test::pause(600ms);
+        x11test::sendDelete(xd, w);
+        auto status = mon.wait(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, 0);
+    }
+}
+
 TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {
     x11test::Monitor mon(tempDir("first-start"));
     Window w = startAndFind(mon);
