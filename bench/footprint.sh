@@ -37,9 +37,10 @@ Xvfb "$disp" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 pids+=("$xvfb")
 for _ in $(seq 50); do xdpyinfo -display "$disp" >/dev/null 2>&1 && break; sleep 0.1; done
-tick=$(getconf CLK_TCK)
 
-cputicks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time in microseconds, summed over the threads from the scheduler's own nanosecond count
+# (the tick-based times in /proc/PID/stat are too coarse for a light process).
+cpuus() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s / 1000 }'; }
 # Wakeups: the voluntary context switches of every thread, each the end of one sleep (a preemption
 # by a busy machine is no wakeup).
 switches() {
@@ -72,12 +73,12 @@ pids+=("$conky")
 sleep 3  # both started, fonts loaded, first samples taken
 
 # ---- 1. idle, side by side ----
-m0=$(cputicks $mon); c0=$(cputicks $conky); mw0=$(switches $mon); cw0=$(switches $conky)
+m0=$(cpuus $mon); c0=$(cpuus $conky); mw0=$(switches $mon); cw0=$(switches $conky)
 sleep "$SECS"
-m1=$(cputicks $mon); c1=$(cputicks $conky); mw1=$(switches $mon); cw1=$(switches $conky)
+m1=$(cpuus $mon); c1=$(cpuus $conky); mw1=$(switches $mon); cw1=$(switches $conky)
 mrss=$(rsskb $mon); crss=$(rsskb $conky)
-idle_ms=$(( (m1 - m0) * 1000 / tick * 60 / SECS ))
-conky_ms=$(( (c1 - c0) * 1000 / tick * 60 / SECS ))
+idle_ms=$(( (m1 - m0) * 60 / SECS / 1000 ))
+conky_ms=$(( (c1 - c0) * 60 / SECS / 1000 ))
 echo "idle over $SECS s:"
 awk -v a="$idle_ms" -v w="$((mw1 - mw0))" -v r="$mrss" -v s="$SECS" \
   'BEGIN { printf "  tarvex  CPU %5d ms/min  RSS %6.1f MB  wakeups %5.1f/s\n", a, r / 1024, w / s }'
@@ -101,11 +102,11 @@ dragged=$(DISPLAY=$disp xdotool search --name '^xmessage$' | head -1)
 dragger=$!
 pids+=("$dragger")
 sleep 1
-d0=$(cputicks $mon)
+d0=$(cpuus $mon)
 sleep "$HALF"
-d1=$(cputicks $mon)
+d1=$(cpuus $mon)
 kill "$dragger" 2>/dev/null || true
-drag_ms=$(( (d1 - d0) * 1000 / tick * 60 / HALF ))
+drag_ms=$(( (d1 - d0) * 60 / HALF / 1000 ))
 echo "while a window is dragged 20 times a second, over $HALF s:"
 echo "  tarvex  CPU $drag_ms ms/min"
 

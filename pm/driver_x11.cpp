@@ -9,6 +9,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,7 +42,9 @@ void wakeWindowThread() {
 // Set when the connection to the X server broke; from then on Xlib calls do nothing.
 bool displayGone = false;
 
-void loseDisplay() {
+}  // namespace
+
+void x11::displayLost() {
     if (displayGone) return;
     displayGone = true;
     // The socket stays readable at its end: take it out of the toolkit's wait, or every wait
@@ -50,13 +53,15 @@ void loseDisplay() {
     inputDisplayLost();
 }
 
+namespace {
+
 // Xlib's default handlers for a broken connection print a line and call exit(1), and the
 // toolkit's calls Fl::fatal, which does the same: the process would end without its shutdown
 // (and exit() with monitor threads running can hang in the library's teardown). Ours only
 // note it; the exit handler returning leaves the connection marked dead, so that every later
 // Xlib call returns at once, and the window thread's loop ends normally.
 int onIoError(Display*) { return 0; }
-void onIoErrorExit(Display*, void*) { loseDisplay(); }
+void onIoErrorExit(Display*, void*) { x11::displayLost(); }
 
 void beep(ULONG f, ULONG ms) {
     // Monitor threads beep too; Xlib is only used on the window thread, so hand it over.
@@ -99,10 +104,30 @@ void waitForEvents(double seconds) {
         XFlush(fl_display);
         flushedBefore = NextRequest(fl_display);
     }
-    pollfd p[2] = {{wakeFd, POLLIN, 0}, {displayGone ? -1 : ConnectionNumber(fl_display), POLLIN, 0}};
-    int ms = seconds < 0 ? -1 : static_cast<int>(std::min(seconds * 1000.0 + 0.999, 2147483647.0));
-    int n = ::poll(p, 2, ms);
-    if (n <= 0) return;  // the time-out: the core's timer is due
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pollfd p[3];
+    int n = 0;
+    for (;;) {
+        p[0] = {wakeFd, POLLIN, 0};
+        p[1] = {displayGone ? -1 : ConnectionNumber(fl_display), POLLIN, 0};
+        p[2] = {displayGone ? -1 : x11::desktopEventsFd(), POLLIN, 0};
+        int ms = -1;
+        if (seconds >= 0) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            double left = seconds - static_cast<double>(now.tv_sec - start.tv_sec) -
+                          static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+            ms = left <= 0 ? 0 : static_cast<int>(std::min(left * 1000.0 + 0.999, 2147483647.0));
+        }
+        n = ::poll(p, 3, ms);
+        if (n <= 0) return;  // the time-out: the core's timer is due
+        if (!p[2].revents) break;
+        // Other programs' windows changed: that is read when the list is next looked at (every
+        // tick). Nothing to do now: sleep on, no longer watching that connection.
+        x11::noteDesktopEvents();
+        if (p[0].revents | p[1].revents) break;
+    }
     if (p[0].revents & POLLIN) {
         uint64_t count;
         ssize_t got = ::read(wakeFd, &count, sizeof count);

@@ -38,6 +38,10 @@ struct Entry {
 };
 
 struct DesktopState {
+    // A connection of its own: the events of other programs' windows wait in its socket until
+    // the list is next read, and never wake the window thread while a window is dragged about.
+    Display* dpy = nullptr;
+    bool eventsWaiting = true;  // its socket had something when last looked at
     bool loaded = false;  // the list was read whole and is kept current since
     bool managed = false;  // a window manager runs: its clients are the list
     bool changed = true;
@@ -48,7 +52,7 @@ struct DesktopState {
     Atom stacking = 0, clientList = 0, netWmName = 0, utf8 = 0, wmCheck = 0, restack = 0;
 } ds;
 
-::Window root() { return RootWindow(fl_display, fl_screen); }
+::Window root() { return RootWindow(ds.dpy, DefaultScreen(ds.dpy)); }
 
 Entry* find(::Window w) {
     for (Entry& e : ds.list)
@@ -87,7 +91,7 @@ void watch(Entry& e) {
     if (e.watched) return;
     e.watched = true;
     if (isOurs(e.id)) return;
-    XSelectInput(fl_display, e.id, ds.managed ? (PropertyChangeMask | StructureNotifyMask) : PropertyChangeMask);
+    XSelectInput(ds.dpy, e.id, ds.managed ? (PropertyChangeMask | StructureNotifyMask) : PropertyChangeMask);
 }
 
 bool windowManagerRunning() {
@@ -95,7 +99,7 @@ bool windowManagerRunning() {
     int format;
     unsigned long n, after;
     unsigned char* data = nullptr;
-    bool found = XGetWindowProperty(fl_display, root(), ds.wmCheck, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+    bool found = XGetWindowProperty(ds.dpy, root(), ds.wmCheck, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
                                     &data) == Success &&
                  data && n == 1;
     if (data) XFree(data);
@@ -109,13 +113,13 @@ std::string titleOf(::Window w) {
     unsigned long n, after;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(fl_display, w, ds.netWmName, 0, 256, False, ds.utf8, &type, &format, &n, &after, &data) ==
+    if (XGetWindowProperty(ds.dpy, w, ds.netWmName, 0, 256, False, ds.utf8, &type, &format, &n, &after, &data) ==
             Success &&
         data && n) {
         title.assign(reinterpret_cast<char*>(data), n);
     } else {
         char* name = nullptr;
-        if (XFetchName(fl_display, w, &name) && name) {
+        if (XFetchName(ds.dpy, w, &name) && name) {
             title = name;
             XFree(name);
         }
@@ -130,7 +134,7 @@ std::vector<::Window> stackingOrder() {
     int format;
     unsigned long n = 0, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(fl_display, root(), ds.stacking, 0, 4096, False, XA_WINDOW, &type, &format, &n, &after,
+    if (XGetWindowProperty(ds.dpy, root(), ds.stacking, 0, 4096, False, XA_WINDOW, &type, &format, &n, &after,
                            &data) == Success &&
         data && n) {
         auto* ids = reinterpret_cast<unsigned long*>(data);
@@ -163,19 +167,19 @@ void loadAll() {
     auto old = XSetErrorHandler(ignoreXErrors);
     ds.managed = windowManagerRunning();
     for (Entry& e : ds.list)
-        if (e.watched && !isOurs(e.id)) XSelectInput(fl_display, e.id, NoEventMask);
+        if (e.watched && !isOurs(e.id)) XSelectInput(ds.dpy, e.id, NoEventMask);
     ds.list.clear();
     std::vector<::Window> order;
     if (ds.managed) order = stackingOrder();
     if (order.empty()) {
         ::Window r, p, *kids = nullptr;
         unsigned nk = 0;
-        if (XQueryTree(fl_display, root(), &r, &p, &kids, &nk) && kids) order.assign(kids, kids + nk);
+        if (XQueryTree(ds.dpy, root(), &r, &p, &kids, &nk) && kids) order.assign(kids, kids + nk);
         if (kids) XFree(kids);
         ds.managed = false;
     }
     applyOrder(order);
-    XSync(fl_display, False);
+    XSync(ds.dpy, False);
     XSetErrorHandler(old);
     ds.loaded = true;
     ds.stackingChanged = false;
@@ -192,13 +196,13 @@ void complete() {
         watch(e);
         if (e.needAttributes) {
             XWindowAttributes a;
-            if (!XGetWindowAttributes(fl_display, e.id, &a)) {
+            if (!XGetWindowAttributes(ds.dpy, e.id, &a)) {
                 gone.push_back(e.id);
                 continue;
             }
             int rx = 0, ry = 0;
             ::Window child;
-            XTranslateCoordinates(fl_display, e.id, root(), 0, 0, &rx, &ry, &child);
+            XTranslateCoordinates(ds.dpy, e.id, root(), 0, 0, &rx, &ry, &child);
             e.x = rx;
             e.y = ry;
             e.w = a.width;
@@ -211,7 +215,7 @@ void complete() {
             e.needTitle = false;
         }
     }
-    XSync(fl_display, False);
+    XSync(ds.dpy, False);
     XSetErrorHandler(old);
     for (::Window w : gone) erase(w);
     ds.changed = true;
@@ -305,7 +309,20 @@ int systemHandler(void* event, void*) {
     return 0;  // FLTK sees every event too
 }
 
+// Takes what the desktop's connection has received since the last look.
+void drain() {
+    if (ds.dpy == fl_display) return;
+    if (!ds.eventsWaiting && XQLength(ds.dpy) == 0) return;
+    ds.eventsWaiting = false;
+    while (XPending(ds.dpy) > 0) {
+        XEvent ev;
+        XNextEvent(ds.dpy, &ev);
+        systemHandler(&ev, nullptr);
+    }
+}
+
 bool desktopWindows(std::vector<DesktopWindow>& out, unsigned long* serial) {
+    drain();
     if (!ds.loaded) loadAll();
     if (ds.stackingChanged) {
         ds.stackingChanged = false;
@@ -327,6 +344,7 @@ bool desktopWindows(std::vector<DesktopWindow>& out, unsigned long* serial) {
             ds.out.push_back(std::move(d));
         }
     }
+    if (XQLength(ds.dpy) > 0) ds.eventsWaiting = true;  // read with a reply meanwhile
     if (serial && *serial == ds.serial) return false;
     out = ds.out;
     if (serial) *serial = ds.serial;
@@ -336,6 +354,7 @@ bool desktopWindows(std::vector<DesktopWindow>& out, unsigned long* serial) {
 void restack(unsigned long id, unsigned long belowOf) {
     ::Window me = id;
     if (!me) return;
+    drain();
     if (!ds.loaded) loadAll();
     if (ds.managed) {
         // A managed window is restacked by the window manager, on our request.
@@ -347,7 +366,7 @@ void restack(unsigned long id, unsigned long belowOf) {
         ev.xclient.data.l[0] = 2;
         ev.xclient.data.l[1] = static_cast<long>(belowOf);
         ev.xclient.data.l[2] = belowOf ? Below : Above;
-        XSendEvent(fl_display, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+        XSendEvent(ds.dpy, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     } else {
         XWindowChanges c{};
         c.sibling = belowOf;
@@ -360,27 +379,42 @@ void restack(unsigned long id, unsigned long belowOf) {
                 belowOf = menu;
             }
         auto old = XSetErrorHandler(ignoreXErrors);
-        XConfigureWindow(fl_display, me, belowOf ? (CWSibling | CWStackMode) : CWStackMode, &c);
-        XSync(fl_display, False);
+        XConfigureWindow(ds.dpy, me, belowOf ? (CWSibling | CWStackMode) : CWStackMode, &c);
+        XSync(ds.dpy, False);
         XSetErrorHandler(old);
     }
-    XFlush(fl_display);
+    XFlush(ds.dpy);
     // The new order arrives as events (configure, or the manager's stacking list).
+    if (XQLength(ds.dpy) > 0) ds.eventsWaiting = true;
 }
 
 }  // namespace
 
+int desktopEventsFd() {
+    if (ds.dpy == fl_display || ds.eventsWaiting) return -1;
+    return ConnectionNumber(ds.dpy);
+}
+
+void noteDesktopEvents() { ds.eventsWaiting = true; }
+
 void fillDesktopSlots(Driver& drv) {
     drv.restack = restack;
     drv.desktopWindows = desktopWindows;
-    ds.stacking = XInternAtom(fl_display, "_NET_CLIENT_LIST_STACKING", False);
-    ds.clientList = XInternAtom(fl_display, "_NET_CLIENT_LIST", False);
-    ds.netWmName = XInternAtom(fl_display, "_NET_WM_NAME", False);
-    ds.utf8 = XInternAtom(fl_display, "UTF8_STRING", False);
-    ds.wmCheck = XInternAtom(fl_display, "_NET_SUPPORTING_WM_CHECK", False);
-    ds.restack = XInternAtom(fl_display, "_NET_RESTACK_WINDOW", False);
-    XSelectInput(fl_display, root(), SubstructureNotifyMask | PropertyChangeMask);
-    Fl::add_system_handler(systemHandler, nullptr);
+    ds.dpy = XOpenDisplay(DisplayString(fl_display));
+    if (ds.dpy) {
+        XSetIOErrorExitHandler(ds.dpy, [](Display*, void*) { displayLost(); }, nullptr);
+    } else {
+        ds.dpy = fl_display;  // one connection for all: the toolkit hands us the events
+    }
+    ds.stacking = XInternAtom(ds.dpy, "_NET_CLIENT_LIST_STACKING", False);
+    ds.clientList = XInternAtom(ds.dpy, "_NET_CLIENT_LIST", False);
+    ds.netWmName = XInternAtom(ds.dpy, "_NET_WM_NAME", False);
+    ds.utf8 = XInternAtom(ds.dpy, "UTF8_STRING", False);
+    ds.wmCheck = XInternAtom(ds.dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    ds.restack = XInternAtom(ds.dpy, "_NET_RESTACK_WINDOW", False);
+    XSelectInput(ds.dpy, root(), SubstructureNotifyMask | PropertyChangeMask);
+    XFlush(ds.dpy);
+    if (ds.dpy == fl_display) Fl::add_system_handler(systemHandler, nullptr);
 }
 
 }  // namespace pm::x11

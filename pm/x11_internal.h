@@ -35,6 +35,13 @@ void releaseUploads(::Window xw);
 
 // ---- the desktop's window list and stacking (x11_desktop.cpp) ----
 void fillDesktopSlots(Driver& drv);
+// The socket of the desktop's own connection while nothing is known to wait in it, else -1: the
+// window thread's wait watches it, and on its first news notes it and watches no more until the
+// list has been read again.
+int desktopEventsFd();
+void noteDesktopEvents();
+// Ends the program as a broken connection does (driver_x11.cpp).
+void displayLost();
 
 // ---- popup menus (x11_menu.cpp) ----
 void fillMenuSlots(Driver& drv);

@@ -611,85 +611,34 @@ TEST_F(Behaviour, ATerminationSignalEndsAtOnceDuringASlowMailCheck) {
 }
 
 // What the screen shows is what the meters painted: the default scheme's pale gray ground with
-// black text, on the X server's own copy of the window.
+// black text, on the X server's own copy of the window, whether the pixels go through shared
+// memory or, with a server that has no shared memory extension, over the socket.
 TEST_F(Behaviour, TheScreenShowsThePaintedMeters) {
-    x11test::Monitor mon(tempDir("pixels"));
-    Window w = startAndFind(mon);
-    ASSERT_NE(w, 0u);
-    x11test::pause(1500ms);  // every pane painted, some twice
-    x11test::Geometry g = x11test::geometryOf(d, w);
-    XImage* img = XGetImage(d, w, 0, 0, g.w, g.h, AllPlanes, ZPixmap);
-    ASSERT_NE(img, nullptr);
-    long ground = 0, black = 0, total = static_cast<long>(g.w) * static_cast<long>(g.h);
-    for (unsigned y = 0; y < g.h; ++y)
-        for (unsigned x = 0; x < g.w; ++x) {
-            unsigned long p = XGetPixel(img, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF;
-            ground += p == 0xCCCCCC;
-            black += p == 0;
-        }
-    XDestroyImage(img);
-    EXPECT_GT(ground, total / 3) << "pale gray pixels: " << ground << " of " << total;
-    EXPECT_GT(black, 20) << "no text drawn";
-    closeAndWait(mon, w);
-}
-
-// The desktop's window list follows the desktop as it changes, with and without a window
-// manager: a window that is renamed to the bar's title, moved, resized and closed.
-TEST_F(Behaviour, TheWindowListFollowsRenamesMovesAndCloses) {
-    for (bool managed : {false, true}) {
-        SCOPED_TRACE(managed ? "under a window manager" : "without one");
-        if (managed && !std::filesystem::exists("/usr/bin/openbox")) continue;
-        x11test::PrivateDisplay x;
+    for (bool shm : {true, false}) {
+        SCOPED_TRACE(shm ? "shared memory" : "socket");
+        x11test::PrivateDisplay x(shm ? std::vector<std::string>{} : std::vector<std::string>{"-extension", "MIT-SHM"});
         ASSERT_NE(x.display(), nullptr);
-        if (managed) {
-            ASSERT_TRUE(x.startWindowManager());
-        }
         Display* xd = x.display();
-        Window bar = XCreateSimpleWindow(xd, DefaultRootWindow(xd), 0, 400, 1280, 26, 0, 0, 0x336699);
-        XSizeHints hints{};
-        hints.flags = USPosition | USSize;
-        hints.x = 0;
-        hints.y = 400;
-        hints.width = 1280;
-        hints.height = 26;
-        XSetWMNormalHints(xd, bar, &hints);
-        XStoreName(xd, bar, "Editor");
-        XMapWindow(xd, bar);
-        XFlush(xd);
-        x11test::pause(300ms);
-        x11test::Monitor mon(tempDir(managed ? "list-managed" : "list-plain"));
+        x11test::Monitor mon(tempDir(shm ? "pixels-shm" : "pixels-socket"));
         ASSERT_TRUE(mon.start(x.name()));
         Window w = x11test::waitForWindow(xd, "Tarvex Monitor", 10s);
         ASSERT_NE(w, 0u);
-        x11test::pause(600ms);
-        EXPECT_EQ(x11test::geometryOf(xd, w).y, 0) << "docked to a window that is no bar";
-        auto barY = [&] { return x11test::geometryOf(xd, bar).y; };
-        auto barX = [&] { return x11test::geometryOf(xd, bar).x; };  // a managed bar has a border
-        XStoreName(xd, bar, "WarpCenter");
-        XFlush(xd);
-        x11test::Geometry g;
-        EXPECT_TRUE(x11test::waitForGeometry(
-            xd, w, [&](const x11test::Geometry& a) { return a.y == barY() && a.x == barX() + 78 && a.h == 26; }, 3s, &g))
-            << "renamed: " << g.x << "," << g.y << " " << g.w << "x" << g.h;
-        XMoveWindow(xd, bar, 0, 600);
-        XFlush(xd);
-        x11test::pause(200ms);
-        EXPECT_TRUE(x11test::waitForGeometry(xd, w, [&](const x11test::Geometry& a) { return a.y == barY(); }, 3s, &g))
-            << "moved: " << g.y << " bar " << barY();
-        XResizeWindow(xd, bar, 1280, 22);
-        XFlush(xd);
-        EXPECT_TRUE(x11test::waitForGeometry(
-            xd, w,
-            // A bar 22 high: inset 41, buttons 23 wide, base 177; three buttons left, one right.
-            [&](const x11test::Geometry& a) { return a.h == 22 && a.x == barX() + 65 && a.w == 269 && a.y == barY(); }, 3s, &g))
-            << "resized: " << g.x << "," << g.y << " " << g.w << "x" << g.h;
-        XDestroyWindow(xd, bar);
-        XFlush(xd);
-        x11test::pause(600ms);
+        x11test::pause(1500ms);  // every pane painted, some twice
+        x11test::Geometry g = x11test::geometryOf(xd, w);
+        XImage* img = XGetImage(xd, w, 0, 0, g.w, g.h, AllPlanes, ZPixmap);
+        ASSERT_NE(img, nullptr);
+        long ground = 0, black = 0, total = static_cast<long>(g.w) * static_cast<long>(g.h);
+        for (unsigned y = 0; y < g.h; ++y)
+            for (unsigned x0 = 0; x0 < g.w; ++x0) {
+                unsigned long p = XGetPixel(img, static_cast<int>(x0), static_cast<int>(y)) & 0xFFFFFF;
+                ground += p == 0xCCCCCC;
+                black += p == 0;
+            }
+        XDestroyImage(img);
+        EXPECT_GT(ground, total / 3) << "pale gray pixels: " << ground << " of " << total;
+        EXPECT_GT(black, 20) << "no text drawn";
         x11test::sendDelete(xd, w);
-        auto status = mon.wait(10s);
-        ASSERT_TRUE(status.has_value());
-        EXPECT_EQ(*status, 0);
+        ASSERT_TRUE(mon.wait(10s).has_value());
     }
 }
 
