@@ -6,12 +6,13 @@
 # Then the targets: idle CPU at most conky's, CPU while dragging at most 1.3 x idle, X traffic at
 # most 4 KB/s, at most 12 wakeups a second, RSS at most 8 MB.
 # Needs the benchmark packages: scripts/install-deps --bench (conky, xdotool).
-# Usage: bench/footprint.sh [SECS]   (after scripts/test or a build into build/)
+# Usage: bench/footprint.sh [SECS [EXECUTABLE]]   (after scripts/test or a build into build/;
+#        another executable, an older build say, for a comparison)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECS=${1:-60}
 HALF=$((SECS / 2))
-EXE=build/tarvex-monitor
+EXE=${2:-build/tarvex-monitor}
 [ -x "$EXE" ] || { echo "build first: cmake -S . -B build && cmake --build build" >&2; exit 1; }
 for tool in conky xdotool Xvfb python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps --bench" >&2; exit 1; }

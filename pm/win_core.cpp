@@ -169,8 +169,29 @@ void invalidateArea(Window* w, RECTL r) {
 void markDirty(Window* top, RECTL r) {
     r = rectIntersect(r, RECTL{0, 0, top->cx, top->cy});
     if (rectEmpty(r)) return;
-    top->dirtyRect = top->dirty ? rectUnion(top->dirtyRect, r) : r;
+    if (!top->dirty) top->dirtyRects.clear();
     top->dirty = true;
+    // A rectangle that meets one already kept grows into it (and may then meet another).
+    auto meets = [](const RECTL& a, const RECTL& b) {
+        return a.xLeft <= b.xRight && b.xLeft <= a.xRight && a.yBottom <= b.yTop && b.yBottom <= a.yTop;
+    };
+    for (size_t i = 0; i < top->dirtyRects.size();) {
+        if (meets(top->dirtyRects[i], r)) {
+            r = rectUnion(r, top->dirtyRects[i]);
+            top->dirtyRects.erase(top->dirtyRects.begin() + static_cast<long>(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    top->dirtyRects.push_back(r);
+    // Past a few, one rectangle around them all costs less than many small copies.
+    constexpr size_t kMaxDirtyRects = 4;
+    if (top->dirtyRects.size() > kMaxDirtyRects) {
+        RECTL all = top->dirtyRects[0];
+        for (const RECTL& d : top->dirtyRects) all = rectUnion(all, d);
+        top->dirtyRects.assign(1, all);
+    }
 }
 
 void inputDisplayLost() {
@@ -663,7 +684,9 @@ void flushTopLevels(Queue* q) {
         Window* w = window(top);
         if (!w || w->queue != q || !w->dirty) continue;
         w->dirty = false;
-        if (w->host && w->hostShown) driver().flush(w->host, w->surface, w->dirtyRect);
+        if (w->host && w->hostShown)
+            for (const RECTL& r : w->dirtyRects) driver().flush(w->host, w->surface, r);
+        w->dirtyRects.clear();
     }
 }
 
