@@ -35,6 +35,7 @@ struct Entry {
     bool needTitle = true;
     bool needAttributes = true;  // geometry and map state asked for at the next read
     bool watched = false;        // our event mask is on it (other programs' windows)
+    int toolkitOnly = -1;        // one of our menus or outlines: 1, else 0; -1 not yet known
 };
 
 struct DesktopState {
@@ -71,6 +72,8 @@ void erase(::Window w) {
 bool placeAbove(::Window w, ::Window below) {
     auto it = std::find_if(ds.list.begin(), ds.list.end(), [&](const Entry& e) { return e.id == w; });
     if (it == ds.list.end()) return false;
+    // Moved or sized in place: the order stays.
+    if (below ? (it != ds.list.begin() && (it - 1)->id == below) : it == ds.list.begin()) return true;
     Entry e = std::move(*it);
     ds.list.erase(it);
     auto at = ds.list.begin();
@@ -261,14 +264,17 @@ int systemHandler(void* event, void*) {
         }
         if (!ds.managed || c.send_event) {
             // Root coordinates: a root child's own, or those the manager reports for a move.
-            en->x = c.x + c.border_width;
-            en->y = c.y + c.border_width;
+            int x = c.x + c.border_width, y = c.y + c.border_width;
+            if (x != en->x || y != en->y || c.width != en->w || c.height != en->h) ds.changed = true;
+            en->x = x;
+            en->y = y;
         } else {
             en->needAttributes = true;  // relative to the manager's frame: asked for once
+            ds.changed = true;
         }
+        if (c.width != en->w || c.height != en->h) ds.changed = true;
         en->w = c.width;
         en->h = c.height;
-        ds.changed = true;
         if (!ds.managed && c.event == r) placeAbove(c.window, c.above);
         break;
     }
@@ -334,8 +340,9 @@ bool desktopWindows(std::vector<DesktopWindow>& out, unsigned long* serial) {
         ++ds.serial;
         ds.out.clear();
         LONG sh = screenHeight();
-        for (const Entry& e : ds.list) {
-            if (isToolkitOnlyWindow(e.id)) continue;  // our menus and outlines are no desktop windows
+        for (Entry& e : ds.list) {
+            if (e.toolkitOnly < 0) e.toolkitOnly = isToolkitOnlyWindow(e.id) ? 1 : 0;
+            if (e.toolkitOnly) continue;  // our menus and outlines are no desktop windows
             DesktopWindow d;
             d.id = e.id;
             d.title = e.title;
