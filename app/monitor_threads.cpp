@@ -14,6 +14,7 @@ struct MonitorStart {
     std::condition_variable taken;
     MonitorProc proc = nullptr;
     HWND pane = 0;
+    const char* name = nullptr;
     bool pending = false;
 };
 
@@ -26,24 +27,28 @@ void monitorTrampoline(ULONG) {
     MonitorStart& s = monitorStart();
     MonitorProc proc;
     HWND pane;
+    const char* name;
     {
         std::lock_guard<std::mutex> guard(s.lock);
         proc = s.proc;
         pane = s.pane;
+        name = s.name;
         s.pending = false;
     }
+    if (name) DosSetThreadName(name);
     s.taken.notify_all();
     proc(pane);
 }
 }  // namespace
 
-APIRET createMonitorThread(TID* tid, MonitorProc proc, HWND pane, ULONG stackBytes) {
+APIRET createMonitorThread(TID* tid, MonitorProc proc, HWND pane, ULONG stackBytes, const char* name) {
     if (!proc) return ERROR_INVALID_PARAMETER;
     MonitorStart& s = monitorStart();
     std::lock_guard<std::mutex> one(s.createLock);
     std::unique_lock<std::mutex> guard(s.lock);
     s.proc = proc;
     s.pane = pane;
+    s.name = name;
     s.pending = true;
     guard.unlock();
     APIRET rc = DosCreateThread(tid, monitorTrampoline, 0, CREATE_READY, stackBytes);

@@ -8,8 +8,9 @@
 using MonitorProc = void (*)(HWND pane);
 
 // Starts proc(pane) on a new thread with the given stack size through DosCreateThread, whose
-// parameter is too narrow for a window handle. Returns once the thread has its handle.
-APIRET createMonitorThread(TID* tid, MonitorProc proc, HWND pane, ULONG stackBytes);
+// parameter is too narrow for a window handle. Returns once the thread has its handle. A name
+// (at most 15 characters) is what top -H and ps -L show for the thread.
+APIRET createMonitorThread(TID* tid, MonitorProc proc, HWND pane, ULONG stackBytes, const char* name = nullptr);
 
 // The anchor block and message queue a monitor thread holds so that it may invalidate its pane
 // and post messages: open() at the thread's start (false: the thread ends at once), close() at

@@ -82,12 +82,12 @@ APIRET startMonitorThreads(HWND uptimePane, HWND memoryPane, HWND cpuPane, HWND 
                            HWND connectivityPane) {
     static TID tids[6];
     const ULONG stack = 32768;
-    createMonitorThread(&tids[0], uptimeMonitor, uptimePane, stack);
-    createMonitorThread(&tids[1], freeMemoryMonitor, memoryPane, stack);
-    createMonitorThread(&tids[2], cpuLoadMonitor, cpuPane, stack);
-    createMonitorThread(&tids[3], mailMonitor, mailPane, stack);
-    createMonitorThread(&tids[4], trafficMonitor, trafficPane, stack);
-    return createMonitorThread(&tids[5], connectivityMonitor, connectivityPane, stack);
+    createMonitorThread(&tids[0], uptimeMonitor, uptimePane, stack, "uptime");
+    createMonitorThread(&tids[1], freeMemoryMonitor, memoryPane, stack, "memory");
+    createMonitorThread(&tids[2], cpuLoadMonitor, cpuPane, stack, "cpu");
+    createMonitorThread(&tids[3], mailMonitor, mailPane, stack, "mail");
+    createMonitorThread(&tids[4], trafficMonitor, trafficPane, stack, "traffic");
+    return createMonitorThread(&tids[5], connectivityMonitor, connectivityPane, stack, "ping");
 }
 
 int monitorMain() {

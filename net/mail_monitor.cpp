@@ -60,6 +60,7 @@ void runMailCheck(HWND pane, const MailCheckIo& io) {
 }
 
 void requestedCheckThread(ULONG) {
+    DosSetThreadName("mail-check");
     HWND pane = requestedPane;
     const MailCheckIo* io = requestedIo;
     runMailCheck(pane, *io);

@@ -50,6 +50,13 @@ APIRET DosCreateThread(TID* tid, PFNTHREAD proc, ULONG param, ULONG /*flags*/, U
     return NO_ERROR;
 }
 
+APIRET DosSetThreadName(const char* name) {
+    if (!name) return ERROR_INVALID_PARAMETER;
+    char cut[16] = {};
+    std::strncpy(cut, name, sizeof cut - 1);
+    return pthread_setname_np(pthread_self(), cut) == 0 ? NO_ERROR : ERROR_INVALID_PARAMETER;
+}
+
 APIRET DosSleep(ULONG ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return NO_ERROR;

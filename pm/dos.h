@@ -27,6 +27,9 @@ inline constexpr ULONG CREATE_READY = 0;
 // Starts a thread running proc(param) at once; stack is the requested stack size in bytes.
 APIRET DosCreateThread(TID* tid, PFNTHREAD proc, ULONG param, ULONG flags, ULONG stack);
 APIRET DosSleep(ULONG ms);
+// Names the calling thread for the system's tools (top -H, ps -L); longer names are cut to 15
+// characters.
+APIRET DosSetThreadName(const char* name);
 
 APIRET DosCreateMutexSem(PCSZ name, HMTX* hmtx, ULONG attr, BOOL initialState);
 APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeoutMs);

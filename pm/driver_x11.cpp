@@ -7,6 +7,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -24,10 +31,23 @@ int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 namespace {
 
+// The window thread's wait: our own wakeup descriptor and the X connection, polled directly.
+// The toolkit's loop is entered only when one of them has something; an idle timer tick then
+// costs the one wakeup and no call besides the poll (the toolkit's own wait reads the empty
+// socket and flushes on every pass).
+int wakeFd = -1;
+
+void wakeWindowThread() {
+    uint64_t one = 1;
+    if (wakeFd < 0 || ::write(wakeFd, &one, sizeof one) < 0) Fl::awake();
+}
+
 // Set when the connection to the X server broke; from then on Xlib calls do nothing.
 bool displayGone = false;
 
-void loseDisplay() {
+}  // namespace
+
+void x11::displayLost() {
     if (displayGone) return;
     displayGone = true;
     // The socket stays readable at its end: take it out of the toolkit's wait, or every wait
@@ -36,13 +56,15 @@ void loseDisplay() {
     inputDisplayLost();
 }
 
+namespace {
+
 // Xlib's default handlers for a broken connection print a line and call exit(1), and the
 // toolkit's calls Fl::fatal, which does the same: the process would end without its shutdown
 // (and exit() with monitor threads running can hang in the library's teardown). Ours only
 // note it; the exit handler returning leaves the connection marked dead, so that every later
 // Xlib call returns at once, and the window thread's loop ends normally.
 int onIoError(Display*) { return 0; }
-void onIoErrorExit(Display*, void*) { loseDisplay(); }
+void onIoErrorExit(Display*, void*) { x11::displayLost(); }
 
 void beep(ULONG f, ULONG ms) {
     // Monitor threads beep too; Xlib is only used on the window thread, so hand it over.
@@ -67,6 +89,56 @@ void beep(ULONG f, ULONG ms) {
         },
         req);
     if (queued < 0) delete req;  // the toolkit's queue is full: this beep is dropped
+    else wakeWindowThread();     // the toolkit runs the callback once its loop is entered
+}
+
+void waitForEvents(double seconds) {
+    // Events Xlib has read already, and requests not yet sent, are the toolkit's business.
+    if (XQLength(fl_display) > 0) {
+        Fl::wait(0);
+        return;
+    }
+    // Toolkit widgets changed by the program, not by an event, are drawn before the sleep.
+    if (Fl::damage()) Fl::flush();
+    // Requests made since the last flush go out now, in one write; a flush with nothing to send
+    // still reads the socket, so it is left out then.
+    static unsigned long flushedBefore = 0;
+    if (NextRequest(fl_display) != flushedBefore) {
+        XFlush(fl_display);
+        flushedBefore = NextRequest(fl_display);
+    }
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pollfd p[3];
+    int n = 0;
+    for (;;) {
+        p[0] = {wakeFd, POLLIN, 0};
+        p[1] = {displayGone ? -1 : ConnectionNumber(fl_display), POLLIN, 0};
+        p[2] = {displayGone ? -1 : x11::desktopEventsFd(), POLLIN, 0};
+        int ms = -1;
+        if (seconds >= 0) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            double left = seconds - static_cast<double>(now.tv_sec - start.tv_sec) -
+                          static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+            ms = left <= 0 ? 0 : static_cast<int>(std::min(left * 1000.0 + 0.999, 2147483647.0));
+        }
+        n = ::poll(p, 3, ms);
+        if (n <= 0) return;  // the time-out: the core's timer is due
+        if (!p[2].revents) break;
+        // Other programs' windows changed: that is read when the list is next looked at (every
+        // tick). Nothing to do now: sleep on, no longer watching that connection.
+        x11::noteDesktopEvents();
+        if (p[0].revents | p[1].revents) break;
+    }
+    if (p[0].revents & POLLIN) {
+        uint64_t count;
+        ssize_t got = ::read(wakeFd, &count, sizeof count);
+        (void)got;
+    }
+    // Woken, or X has something: the toolkit reads and dispatches it, and runs what other
+    // threads queued for it.
+    Fl::wait(0);
 }
 
 // Point sizes follow the desktop's font resolution, so the meters stay sharp on a dense screen.
@@ -102,13 +174,14 @@ bool openX11Driver() {
     x11::fillWindowSlots(drv);
     x11::fillDesktopSlots(drv);
     x11::fillMenuSlots(drv);
-    drv.wait = [](double seconds) {
-        if (seconds < 0)
-            Fl::wait(1e20);
-        else
-            Fl::wait(seconds);
-    };
-    drv.wake = [] { Fl::awake(); };
+    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd >= 0) {
+        drv.wait = waitForEvents;
+        drv.wake = wakeWindowThread;
+    } else {
+        drv.wait = [](double seconds) { Fl::wait(seconds < 0 ? 1e20 : seconds); };
+        drv.wake = [] { Fl::awake(); };
+    }
     drv.desktopSize = [](LONG* cx, LONG* cy) {
         *cx = x11::screenWidth();
         *cy = x11::screenHeight();

@@ -169,8 +169,29 @@ void invalidateArea(Window* w, RECTL r) {
 void markDirty(Window* top, RECTL r) {
     r = rectIntersect(r, RECTL{0, 0, top->cx, top->cy});
     if (rectEmpty(r)) return;
-    top->dirtyRect = top->dirty ? rectUnion(top->dirtyRect, r) : r;
+    if (!top->dirty) top->dirtyRects.clear();
     top->dirty = true;
+    // A rectangle that meets one already kept grows into it (and may then meet another).
+    auto meets = [](const RECTL& a, const RECTL& b) {
+        return a.xLeft <= b.xRight && b.xLeft <= a.xRight && a.yBottom <= b.yTop && b.yBottom <= a.yTop;
+    };
+    for (size_t i = 0; i < top->dirtyRects.size();) {
+        if (meets(top->dirtyRects[i], r)) {
+            r = rectUnion(r, top->dirtyRects[i]);
+            top->dirtyRects.erase(top->dirtyRects.begin() + static_cast<long>(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    top->dirtyRects.push_back(r);
+    // Past a few, one rectangle around them all costs less than many small copies.
+    constexpr size_t kMaxDirtyRects = 4;
+    if (top->dirtyRects.size() > kMaxDirtyRects) {
+        RECTL all = top->dirtyRects[0];
+        for (const RECTL& d : top->dirtyRects) all = rectUnion(all, d);
+        top->dirtyRects.assign(1, all);
+    }
 }
 
 void inputDisplayLost() {
@@ -191,6 +212,7 @@ void quitOnTerminationSignals() {
     sigaddset(&set, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread([] {
+        pthread_setname_np(pthread_self(), "signals");
         for (;;) {
             int sig = 0;
             if (sigwait(&set, &sig) != 0) continue;
@@ -680,7 +702,9 @@ void flushTopLevels(Queue* q) {
         Window* w = window(top);
         if (!w || w->queue != q || !w->dirty) continue;
         w->dirty = false;
-        if (w->host && w->hostShown) driver().flush(w->host, w->surface, w->dirtyRect);
+        if (w->host && w->hostShown)
+            for (const RECTL& r : w->dirtyRects) driver().flush(w->host, w->surface, r);
+        w->dirtyRects.clear();
     }
 }
 
@@ -852,6 +876,18 @@ ULONG WinGetCurrentTime(HAB) {
 
 // ---- painting ----------------------------------------------------------------------------------
 
+namespace {
+// Whether the queue runs a timer of a quarter second or less. Its next tick then carries out
+// what other threads invalidated meanwhile: the window thread wakes once for the tick and the
+// paints together, and the panes that threads invalidate at unaligned moments go to the screen
+// in one flush, instead of one wakeup and one upload each.
+constexpr ULONG kCoalescePeriodMs = 250;
+bool tickDueSoon(Queue* q) {
+    std::lock_guard<std::mutex> g(q->lock);
+    return std::any_of(q->timers.begin(), q->timers.end(), [](const Timer& t) { return t.period <= kCoalescePeriodMs; });
+}
+}  // namespace
+
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
     Queue* owner = nullptr;
     bool mine = false;
@@ -863,8 +899,10 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
     });
     if (!alive) return FALSE;
     if (!mine) {
-        if (owner && owner->usesDriver) driver().wake();
-        if (owner) owner->cv.notify_one();
+        if (owner && !tickDueSoon(owner)) {
+            if (owner->usesDriver) driver().wake();
+            owner->cv.notify_one();
+        }
         return TRUE;
     }
     Window* w = window(hwnd);

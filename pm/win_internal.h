@@ -57,8 +57,10 @@ struct Window {
     HostWindow host = nullptr;
     bool hostShown = false;
     Surface surface;
+    // The changed parts of the surface not yet on the screen: a few separate rectangles (panes
+    // that changed on their own), merged where they meet.
     bool dirty = false;
-    RECTL dirtyRect;
+    std::vector<RECTL> dirtyRects;
 
     // Dialog windows (pm/dialogs.cpp); a top-level one shows real toolkit controls.
     bool isDialog = false;

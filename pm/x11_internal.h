@@ -30,9 +30,18 @@ bool isToolkitOnlyWindow(::Window w);
 // ---- copying surfaces to windows (x11_upload.cpp) ----
 // Copies the rectangle r (surface coordinates, y up) of s into the X window xw.
 void uploadSurface(::Window xw, class Fl_Window* host, const Surface& s, const RECTL& r);
+// Frees what uploads to the X window keep (its graphics context, its shared image).
+void releaseUploads(::Window xw);
 
 // ---- the desktop's window list and stacking (x11_desktop.cpp) ----
 void fillDesktopSlots(Driver& drv);
+// The socket of the desktop's own connection while nothing is known to wait in it, else -1: the
+// window thread's wait watches it, and on its first news notes it and watches no more until the
+// list has been read again.
+int desktopEventsFd();
+void noteDesktopEvents();
+// Ends the program as a broken connection does (driver_x11.cpp).
+void displayLost();
 
 // ---- popup menus (x11_menu.cpp) ----
 void fillMenuSlots(Driver& drv);

@@ -71,6 +71,8 @@ void closeOpenMenu() {
 void serveQueueWhileMenuOpen(void*) {
     if (!menuOpen || pumping) return;
     pumping = true;
+    // The toolkit's loop does not watch the desktop's connection: it is read on every pass.
+    noteDesktopEvents();
     bool quit = false;
     double next = dispatchDuringHostModal(&quit);
     pumping = false;

@@ -82,6 +82,7 @@ public:
     }
     void hide() override {
         shown_ = false;
+        if (shown() && fl_xid(this)) releaseUploads(fl_xid(this));
         Fl_Window::hide();
     }
 
@@ -116,7 +117,6 @@ public:
     void draw() override {
         // Expose: the surface is the backing store, so the core only has to flush it again.
         inputExpose(hwnd_);
-        Fl::awake();
     }
 
     int handle(int e) override {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/monitor_threads.h"
 #include "pm/dos.h"
@@ -36,4 +42,31 @@ TEST(MonitorThreads, EachThreadGetsItsWholePaneHandle) {
             if (seenPanes[i] == panes[p]) ++count[p];
     for (int c : count) EXPECT_EQ(c, kRounds);
     EXPECT_EQ(createMonitorThread(nullptr, nullptr, 5, 32768), ERROR_INVALID_PARAMETER);
+}
+
+// top -H and ps -L tell the threads apart by the names they are started with.
+TEST(MonitorThreads, ThreadsCarryTheirNames) {
+    static std::mutex lock;
+    static std::vector<std::string> names;
+    auto record = [](HWND) {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        std::lock_guard<std::mutex> g(lock);
+        names.push_back(name);
+    };
+    TID tid = 0;
+    ASSERT_EQ(createMonitorThread(&tid, record, 0, 32768, "traffic"), NO_ERROR);
+    ASSERT_EQ(createMonitorThread(&tid, record, 0, 32768, "a-name-longer-than-fifteen"), NO_ERROR);
+    for (int i = 0; i < 5000; ++i) {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            if (names.size() == 2) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::lock_guard<std::mutex> g(lock);
+    ASSERT_EQ(names.size(), 2u);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names[0], "a-name-longer-t");
+    EXPECT_EQ(names[1], "traffic");
 }

@@ -610,6 +610,38 @@ TEST_F(Behaviour, ATerminationSignalEndsAtOnceDuringASlowMailCheck) {
     EXPECT_NE(readFile(profile).find("iStartX = int32 321\n"), std::string::npos);
 }
 
+// What the screen shows is what the meters painted: the default scheme's pale gray ground with
+// black text, on the X server's own copy of the window, whether the pixels go through shared
+// memory or, with a server that has no shared memory extension, over the socket.
+TEST_F(Behaviour, TheScreenShowsThePaintedMeters) {
+    for (bool shm : {true, false}) {
+        SCOPED_TRACE(shm ? "shared memory" : "socket");
+        x11test::PrivateDisplay x(shm ? std::vector<std::string>{} : std::vector<std::string>{"-extension", "MIT-SHM"});
+        ASSERT_NE(x.display(), nullptr);
+        Display* xd = x.display();
+        x11test::Monitor mon(tempDir(shm ? "pixels-shm" : "pixels-socket"));
+        ASSERT_TRUE(mon.start(x.name()));
+        Window w = x11test::waitForWindow(xd, "Tarvex Monitor", 10s);
+        ASSERT_NE(w, 0u);
+        x11test::pause(1500ms);  // every pane painted, some twice
+        x11test::Geometry g = x11test::geometryOf(xd, w);
+        XImage* img = XGetImage(xd, w, 0, 0, g.w, g.h, AllPlanes, ZPixmap);
+        ASSERT_NE(img, nullptr);
+        long ground = 0, black = 0, total = static_cast<long>(g.w) * static_cast<long>(g.h);
+        for (unsigned y = 0; y < g.h; ++y)
+            for (unsigned x0 = 0; x0 < g.w; ++x0) {
+                unsigned long p = XGetPixel(img, static_cast<int>(x0), static_cast<int>(y)) & 0xFFFFFF;
+                ground += p == 0xCCCCCC;
+                black += p == 0;
+            }
+        XDestroyImage(img);
+        EXPECT_GT(ground, total / 3) << "pale gray pixels: " << ground << " of " << total;
+        EXPECT_GT(black, 20) << "no text drawn";
+        x11test::sendDelete(xd, w);
+        ASSERT_TRUE(mon.wait(10s).has_value());
+    }
+}
+
 TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {
     x11test::Monitor mon(tempDir("first-start"));
     Window w = startAndFind(mon);

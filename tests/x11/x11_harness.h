@@ -206,10 +206,12 @@ inline std::string freeDisplay() {
 // window manager the other tests do not have.
 class PrivateDisplay {
 public:
-    PrivateDisplay() : name_(freeDisplay()) {
+    // extra: further server options, e.g. {"-extension", "MIT-SHM"} for a server without it.
+    explicit PrivateDisplay(const std::vector<std::string>& extra = {}) : name_(freeDisplay()) {
         if (name_.empty()) return;
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{"Xvfb", name_, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+        std::vector<std::string> args{"Xvfb", name_, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        server_ = std::make_unique<Child>(args);
         for (int i = 0; i < 100 && !d_; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             d_ = XOpenDisplay(name_.c_str());
