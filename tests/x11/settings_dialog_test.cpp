@@ -104,16 +104,24 @@ struct SettingsDialog : ::testing::Test {
     // page of the Settings submenu. Returns the dialog's window.
     static Window openFromMenu(Display* dd, Window monitor, std::vector<KeySym> keys) {
         x11test::Geometry g = x11test::geometryOf(dd, monitor);
-        x11test::movePointer(dd, g.x + 20, g.y + 10);
-        x11test::pause(100ms);
-        x11test::button(dd, 3, true);
-        x11test::button(dd, 3, false);
-        x11test::pause(600ms);
-        for (KeySym k : keys) {
-            x11test::key(dd, k);
+        // A slow build (the sanitizers) can be late with the menu: a try that opens nothing
+        // closes whatever menu is up and tries again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            x11test::movePointer(dd, g.x + 20, g.y + 10);
+            x11test::pause(100ms);
+            x11test::button(dd, 3, true);
+            x11test::button(dd, 3, false);
+            x11test::pause(600ms * (attempt + 1));
+            for (KeySym k : keys) {
+                x11test::key(dd, k);
+                x11test::pause(500ms * (attempt + 1));
+            }
+            if (Window w = x11test::waitForWindow(dd, "Settings", 5s)) return w;
+            x11test::key(dd, XK_Escape);
+            x11test::key(dd, XK_Escape);
             x11test::pause(500ms);
         }
-        return x11test::waitForWindow(dd, "Settings", 10s);
+        return 0;
     }
     static bool waitGone(Display* dd, const char* name, std::chrono::milliseconds limit) {
         auto end = std::chrono::steady_clock::now() + limit;
