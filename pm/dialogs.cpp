@@ -180,6 +180,21 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG id, PVOID cr
     }
     if (DialogRec* r = dialogRecord(dlg))
         for (HWND c : std::vector<HWND>(r->items)) fitControlToText(c);
+    // A dialog holds all of its controls: one that reaches past its top or right edge (a group
+    // box a unit taller than its page) makes it that much bigger, so nothing is cut off.
+    if (Window* dw = window(dlg)) {
+        LONG right = dw->cx, top = dw->cy;
+        for (HWND c : dw->children)
+            if (Window* cw = window(c)) {
+                right = std::max(right, cw->x + cw->cx);
+                top = std::max(top, cw->y + cw->cy);
+            }
+        if (right > dw->cx || top > dw->cy) {
+            bool centred = parent == HWND_DESKTOP;
+            WinSetWindowPos(dlg, 0, dw->x - (centred ? (right - dw->cx) / 2 : 0), dw->y - (centred ? (top - dw->cy) / 2 : 0), right,
+                            top, SWP_MOVE | SWP_SIZE);
+        }
+    }
     bool focusTaken = WinSendMsg(dlg, WM_INITDLG, 0, MPFROMP(createParams)) != 0;
     if (!window(dlg)) return 0;
     if (!focusTaken && parent == HWND_DESKTOP) WinSetFocus(HWND_DESKTOP, dlg);

@@ -513,7 +513,9 @@ void place(Ctl* c, const ControlView& v) {
     int H = c->top->h();
     int x = v.rect.xLeft, y = H - v.rect.yTop, w = v.rect.xRight - v.rect.xLeft, h = v.rect.yTop - v.rect.yBottom;
     if (c->kind == ControlKind::Entry || c->kind == ControlKind::Spin || c->kind == ControlKind::Combo) {
-        int need = toolkitFont(v.font).size + 8;
+        // A line of the font and the 2 pels of the field's sunken border above and below it.
+        DialogFont f = resolveDialogFont(v.font);
+        int need = static_cast<int>(f.ascender + f.descender) + 4;
         if (h < need) {
             y -= (need - h) / 2;
             h = need;

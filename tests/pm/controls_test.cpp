@@ -214,6 +214,11 @@ TEST_F(Controls, ListBoxesAndComboBoxesKeepItemsHandlesAndOneSelection) {
         }
         EXPECT_EQ(static_cast<SHORT>(send(id, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)))), LIT_NONE);
         EXPECT_EQ(static_cast<LONG>(send(id, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(9))), LIT_ERROR);
+        // Searching: the next item from after the start that begins with the text, wrapping.
+        EXPECT_EQ(static_cast<LONG>(send(id, LM_SEARCHSTRING, MPFROM2SHORT(0, static_cast<USHORT>(LIT_FIRST)), MPFROMP("B."))), 2);
+        EXPECT_EQ(static_cast<LONG>(send(id, LM_SEARCHSTRING, MPFROM2SHORT(0, 2), MPFROMP("b."))), 3);
+        EXPECT_EQ(static_cast<LONG>(send(id, LM_SEARCHSTRING, MPFROM2SHORT(0, 3), MPFROMP("b."))), 2);
+        EXPECT_EQ(static_cast<SHORT>(send(id, LM_SEARCHSTRING, MPFROM2SHORT(0, 0), MPFROMP("zz"))), LIT_NONE);
         takeNotes();
 
         // Handles stay with their items when others come and go.

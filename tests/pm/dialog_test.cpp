@@ -79,6 +79,28 @@ TEST_F(Dialogs, LoadingPlacesControlsInDialogUnitsOfTheDialogFont) {
     EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, 0, initRecorder, 0, 4242, nullptr), 0u) << "no such template";
 }
 
+TEST_F(Dialogs, ADialogGrowsToHoldAControlThatReachesPastItsEdges) {
+    // A group box one unit taller than its page and a text past its right edge.
+    static const DLGITEM items[] = {
+        {WC_STATIC, "Behavior", WS_VISIBLE | SS_GROUPBOX, 1101, 4, 94, 80, 37, nullptr},
+        {WC_STATIC, "x", WS_VISIBLE | SS_TEXT, 1, 210, 10, 20, 9, nullptr},
+    };
+    static DLGTEMPLATE t{dlgtest::kTestDialog, nullptr, 0, 0, 0, 0, 220, 130, "8.Helv", items, 2};
+    registerDialogTemplate(dlgtest::kTestDialog, &t);
+    dlg = WinLoadDlg(HWND_DESKTOP, 0, WinDefDlgProc, 0, dlgtest::kTestDialog, nullptr);
+    ASSERT_TRUE(dlg);
+    SWP d, box, x;
+    WinQueryWindowPos(dlg, &d);
+    WinQueryWindowPos(item(1101), &box);
+    WinQueryWindowPos(item(1), &x);
+    EXPECT_EQ(d.cy, box.y + box.cy);
+    EXPECT_EQ(d.cx, x.x + x.cx);
+    POINTL size{220, 130};
+    WinMapDlgPoints(dlg, &size, 1, TRUE);
+    EXPECT_GT(d.cy, size.y);
+    EXPECT_EQ(d.x, (1280 - d.cx) / 2) << "still in the middle of the screen";
+}
+
 // The owner of a running dialog: counts its timer ticks, its posted messages and its input.
 int ownerTicks = 0, ownerPosts = 0, ownerInput = 0, ownerPaints = 0;
 MRESULT ownerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
