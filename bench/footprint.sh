@@ -92,14 +92,15 @@ xmessage -display "$disp" -geometry +300+300 "dragged" >/dev/null 2>&1 &
 pids+=("$!")
 sleep 1
 dragged=$(DISPLAY=$disp xdotool search --name '^xmessage$' | head -1)
-(
-  x=300
-  while :; do
-    x=$(( x >= 700 ? 300 : x + 4 ))
-    DISPLAY=$disp xdotool windowmove "$dragged" "$x" 300 >/dev/null 2>&1 || true
-    sleep 0.05
-  done
-) &
+# One xdotool process for the whole drag, a move every 50 ms: the dragging program's own start-up
+# costs stay out of the machine's load.
+chain=()
+x=300
+for _ in $(seq $(( (HALF + 3) * 20 ))); do
+  x=$(( x >= 700 ? 300 : x + 4 ))
+  chain+=(windowmove "$dragged" "$x" 300 sleep 0.05)
+done
+DISPLAY=$disp xdotool "${chain[@]}" >/dev/null 2>&1 &
 dragger=$!
 pids+=("$dragger")
 sleep 1

@@ -43,6 +43,11 @@ struct DesktopState {
     // the list is next read, and never wake the window thread while a window is dragged about.
     Display* dpy = nullptr;
     bool eventsWaiting = true;  // its socket had something when last looked at
+    // Reads since one last brought news. While windows keep changing (one is dragged about) the
+    // connection is read at each look, and the window thread's wait leaves it alone; once the
+    // desktop has been quiet for a while the wait watches it again, so an idle tick reads
+    // nothing.
+    int quietReads = 0;
     bool loaded = false;  // the list was read whole and is kept current since
     bool managed = false;  // a window manager runs: its clients are the list
     bool changed = true;
@@ -315,16 +320,22 @@ int systemHandler(void* event, void*) {
     return 0;  // FLTK sees every event too
 }
 
+constexpr int kQuietReads = 8;  // two seconds of ticks
+
 // Takes what the desktop's connection has received since the last look.
 void drain() {
     if (ds.dpy == fl_display) return;
-    if (!ds.eventsWaiting && XQLength(ds.dpy) == 0) return;
+    if (!ds.eventsWaiting && XQLength(ds.dpy) == 0 && ds.quietReads >= kQuietReads) return;
     ds.eventsWaiting = false;
-    while (XPending(ds.dpy) > 0) {
+    // One read takes all that waits; the events are then handled from Xlib's queue.
+    int queued = XEventsQueued(ds.dpy, QueuedAfterReading);
+    bool news = queued > 0;
+    while (XQLength(ds.dpy) > 0) {
         XEvent ev;
         XNextEvent(ds.dpy, &ev);
         systemHandler(&ev, nullptr);
     }
+    ds.quietReads = news ? 0 : std::min(ds.quietReads + 1, kQuietReads);
 }
 
 bool desktopWindows(std::vector<DesktopWindow>& out, unsigned long* serial) {
@@ -398,7 +409,7 @@ void restack(unsigned long id, unsigned long belowOf) {
 }  // namespace
 
 int desktopEventsFd() {
-    if (ds.dpy == fl_display || ds.eventsWaiting) return -1;
+    if (ds.dpy == fl_display || ds.eventsWaiting || ds.quietReads < kQuietReads) return -1;
     return ConnectionNumber(ds.dpy);
 }
 
