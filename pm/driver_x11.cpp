@@ -2,7 +2,8 @@
 // the window core. Desktop coordinates have their origin at the bottom left; X11's at the top left.
 // The parts live in x11_window.cpp (windows, input, tracking outline), x11_upload.cpp (surfaces
 // to the screen), x11_desktop.cpp (window list, stacking) and x11_menu.cpp (popup menus); this
-// file opens the display and fills the driver's table.
+// file opens the display, fills the driver's table, and has the window thread's wait and what
+// happens when the display goes away.
 #include <FL/Fl.H>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
