@@ -2,7 +2,8 @@
 // the window core. Desktop coordinates have their origin at the bottom left; X11's at the top left.
 // The parts live in x11_window.cpp (windows, input, tracking outline), x11_upload.cpp (surfaces
 // to the screen), x11_desktop.cpp (window list, stacking) and x11_menu.cpp (popup menus); this
-// file opens the display and fills the driver's table.
+// file opens the display, fills the driver's table, and has the window thread's wait and what
+// happens when the display goes away.
 #include <FL/Fl.H>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -92,7 +93,26 @@ void beep(ULONG f, ULONG ms) {
     else wakeWindowThread();     // the toolkit runs the callback once its loop is entered
 }
 
+void takeWakeups(int fd, void*) {
+    uint64_t count;
+    ssize_t got = ::read(fd, &count, sizeof count);
+    (void)got;
+}
+
+// Whether a window with toolkit controls in it (a dialog) is shown: the toolkit then runs time-outs
+// of its own (tooltips, repeating buttons), which only its own wait carries out.
+bool controlsShown() {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->children() > 0 && w->visible()) return true;
+    return false;
+}
+
 void waitForEvents(double seconds) {
+    if (controlsShown()) {
+        x11::noteDesktopEvents();  // the toolkit's wait does not watch that connection
+        Fl::wait(seconds < 0 ? 1e20 : seconds);
+        return;
+    }
     // Events Xlib has read already, and requests not yet sent, are the toolkit's business.
     if (XQLength(fl_display) > 0) {
         Fl::wait(0);
@@ -131,11 +151,7 @@ void waitForEvents(double seconds) {
         x11::noteDesktopEvents();
         if (p[0].revents | p[1].revents) break;
     }
-    if (p[0].revents & POLLIN) {
-        uint64_t count;
-        ssize_t got = ::read(wakeFd, &count, sizeof count);
-        (void)got;
-    }
+    if (p[0].revents & POLLIN) takeWakeups(wakeFd, nullptr);
     // Woken, or X has something: the toolkit reads and dispatches it, and runs what other
     // threads queued for it.
     Fl::wait(0);
@@ -176,6 +192,7 @@ bool openX11Driver() {
     x11::fillMenuSlots(drv);
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd >= 0) {
+        Fl::add_fd(wakeFd, FL_READ, takeWakeups);  // also wakes the toolkit's own wait
         drv.wait = waitForEvents;
         drv.wake = wakeWindowThread;
     } else {

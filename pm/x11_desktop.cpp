@@ -93,12 +93,13 @@ bool placeAbove(::Window w, ::Window below) {
 
 bool isOurs(::Window w) { return fl_find(w) != nullptr; }
 
-// Title changes and (under a window manager) moves of other programs' windows reach us only if
-// we ask for them; our own windows keep the event mask the toolkit gave them.
+// Title changes and (under a window manager) moves of windows reach this connection only if it
+// asks for them. Masks are per connection, so our own windows' masks on the toolkit's connection
+// stay as the toolkit set them; with one connection for all, ours are left alone.
 void watch(Entry& e) {
     if (e.watched) return;
     e.watched = true;
-    if (isOurs(e.id)) return;
+    if (ds.dpy == fl_display && isOurs(e.id)) return;
     XSelectInput(ds.dpy, e.id, ds.managed ? (PropertyChangeMask | StructureNotifyMask) : PropertyChangeMask);
 }
 
@@ -175,7 +176,7 @@ void loadAll() {
     auto old = XSetErrorHandler(ignoreXErrors);
     ds.managed = windowManagerRunning();
     for (Entry& e : ds.list)
-        if (e.watched && !isOurs(e.id)) XSelectInput(ds.dpy, e.id, NoEventMask);
+        if (e.watched && !(ds.dpy == fl_display && isOurs(e.id))) XSelectInput(ds.dpy, e.id, NoEventMask);
     ds.list.clear();
     std::vector<::Window> order;
     if (ds.managed) order = stackingOrder();
