@@ -178,13 +178,6 @@ public:
         up_.resize(X + W - bw, Y, bw, H / 2);
         down_.resize(X + W - bw, Y + H / 2, bw, H - H / 2);
     }
-    int handle(int e) override {
-        if (e == FL_KEYBOARD && (Fl::event_key() == FL_Up || Fl::event_key() == FL_Down) && contains(Fl::focus())) {
-            (Fl::event_key() == FL_Up ? up_ : down_).do_callback();
-            return 1;
-        }
-        return EnterPassing<Fl_Group>::handle(e);
-    }
     Fl_Output out_;
     Fl_Repeat_Button up_, down_;
 };
@@ -698,8 +691,27 @@ void x11FocusControl(HostControl h) {
 
 }  // namespace
 
+// Toolkit quirk: the field of a spinner takes Up and Down for itself (moving its cursor), so the
+// keys never reach the spinner, which would step its value with them. Up and Down in a spinner's
+// field step it, as users expect of a spin button; every other event goes on as it came.
+static Fl_Event_Dispatch nextDispatch = nullptr;
+static int stepSpinnersWithArrowKeys(int e, Fl_Window* w) {
+    if (e == FL_KEYBOARD && (Fl::event_key() == FL_Up || Fl::event_key() == FL_Down)) {
+        for (Fl_Widget* f = Fl::focus(); f; f = f->parent()) {
+            if (auto* s = dynamic_cast<Fl_Spinner*>(f)) return s->handle(FL_KEYDOWN);
+            if (auto* t = dynamic_cast<TextSpin*>(f)) {
+                (Fl::event_key() == FL_Up ? t->up_ : t->down_).do_callback();
+                return 1;
+            }
+        }
+    }
+    return nextDispatch ? nextDispatch(e, w) : Fl::handle_(e, w);
+}
+
 void addX11Dialogs(Driver& d) {
     base = d;
+    nextDispatch = Fl::event_dispatch();
+    Fl::event_dispatch(stepSpinnersWithArrowKeys);
     // Toolkit quirk: giving a widget the focus asks once whether the window manager follows
     // the EWMH, reading the check window the root names without guarding against an error. A
     // window manager that ended left a stale name there, and the default error handler ends

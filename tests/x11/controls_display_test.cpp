@@ -178,9 +178,13 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
         middle(7);
         // The second item of the list: a line of the list's font down from its top.
         click(at[8].x + 20, at[8].y + 4 + 16 + 6);
-        // The numeric spinner's up arrow, and the text spinner's.
-        click(at[10].x + static_cast<int>(at[10].w) - 4, at[10].y + 4);
-        click(at[11].x + static_cast<int>(at[11].w) - 4, at[11].y + 4);
+        // The numeric spinner, then the text spinner, each a step up with the Up key from its
+        // field: an arrow held by a slow round trip repeats, as repeat buttons do.
+        for (ULONG id : {10u, 11u}) {
+            click(at[id].x + 6, at[id].y + static_cast<int>(at[id].h) / 2);
+            x11test::key(xd, XK_Up);
+            x11test::pause(250ms);
+        }
         x11test::pause(300ms);
         // Enter gives Ok, wherever the focus is.
         x11test::key(xd, XK_Return);
