@@ -182,6 +182,10 @@ bool openX11Driver() {
     // After the toolkit, which sets handlers of its own when it opens the display.
     XSetIOErrorHandler(onIoError);
     XSetIOErrorExitHandler(d, onIoErrorExit, nullptr);
+    // Xlib's default error handler ends the process at any protocol error, and one can always
+    // come: a drawing into a window that another client destroyed a moment before, whose end
+    // reaches us as its DestroyNotify. Errors are passed over instead.
+    XSetErrorHandler(x11::ignoreXErrors);
     Fl::lock();  // lets other threads wake the loop with Fl::awake()
     Fl::visual(FL_RGB);
 
