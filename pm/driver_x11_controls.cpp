@@ -40,6 +40,7 @@
 #include "pm/driver_x11_dialogs.h"
 #include "pm/gpi.h"
 #include "pm/win.h"
+#include "pm/x11_internal.h"
 
 namespace pm {
 
@@ -47,23 +48,9 @@ namespace {
 
 Driver base;  // the driver's own slots, for the windows that are no dialogs
 
-LONG screenHeight() { return DisplayHeight(fl_display, fl_screen); }
-
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
-
-// "~" marks a mnemonic for us, "&" for the toolkit.
-std::string toolkitLabel(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '~')
-            out += '&';
-        else if (c == '&')
-            out += "&&";
-        else
-            out += c;
-    }
-    return out;
-}
+using x11::ignoreXErrors;
+using x11::screenHeight;
+using x11::toolkitLabel;
 
 // The toolkit font of a dialog font: the very face fontconfig resolved for our own text
 // measuring, so that what the dialog units were made from is what the widgets draw.
@@ -300,7 +287,7 @@ public:
         XChangeProperty(fl_display, me, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
         // The dialog takes the keyboard, also without a window manager to give it.
         wait_for_expose();
-        auto old = XSetErrorHandler(ignoreErrors);
+        auto old = XSetErrorHandler(ignoreXErrors);
         XSetInputFocus(fl_display, me, RevertToParent, CurrentTime);
         XSync(fl_display, False);
         XSetErrorHandler(old);
@@ -717,7 +704,7 @@ void addX11Dialogs(Driver& d) {
     // window manager that ended left a stale name there, and the default error handler ends
     // the program. The answer is kept, so it is asked here, with errors ignored.
     {
-        auto old = XSetErrorHandler(ignoreErrors);
+        auto old = XSetErrorHandler(ignoreXErrors);
         Fl_X::ewmh_supported();
         XSync(fl_display, False);
         XSetErrorHandler(old);

@@ -1,10 +1,11 @@
 // What the X11 driver's files share: the display's size and the entry points of each part.
-// Only pm/x11_*.cpp and pm/driver_x11.cpp include this.
+// Only the X11 driver's files (pm/x11_*.cpp, pm/driver_x11*.cpp) include this.
 #pragma once
 
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
+#include <string>
 #include <vector>
 
 #include "pm/driver.h"
@@ -18,6 +19,9 @@ inline LONG screenHeight() { return DisplayHeight(fl_display, fl_screen); }
 
 // An X error handler that drops every error: for requests on windows that may be gone.
 int ignoreXErrors(Display*, XErrorEvent*);
+
+// A label for the toolkit: our "~" mnemonic becomes its "&", and a "&" of the text stays one.
+std::string toolkitLabel(const std::string& text);
 
 // ---- top-level windows, input and the tracking outline (x11_window.cpp) ----
 void fillWindowSlots(Driver& drv);

@@ -11,9 +11,8 @@
 #include "pm/x11_internal.h"
 
 namespace pm::x11 {
-namespace {
 
-std::string menuLabel(const std::string& text) {
+std::string toolkitLabel(const std::string& text) {
     std::string out;
     for (char c : text) {
         if (c == '~')
@@ -26,6 +25,8 @@ std::string menuLabel(const std::string& text) {
     return out;
 }
 
+namespace {
+
 // Labels live in a deque so that their addresses stay put while the menu grows.
 void appendMenu(const std::vector<MenuEntry>& items, std::vector<Fl_Menu_Item>& out, std::deque<std::string>& labels) {
     size_t last = SIZE_MAX;  // the previous item of this level, which carries a divider below it
@@ -35,7 +36,7 @@ void appendMenu(const std::vector<MenuEntry>& items, std::vector<Fl_Menu_Item>& 
             continue;
         }
         last = out.size();
-        labels.push_back(menuLabel(e.text));
+        labels.push_back(toolkitLabel(e.text));
         Fl_Menu_Item it{};
         it.text = labels.back().c_str();
         it.user_data_ = reinterpret_cast<void*>(static_cast<uintptr_t>(e.id));
