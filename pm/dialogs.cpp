@@ -62,9 +62,9 @@ HWND topDialogOf(HWND hwnd) {
 
 DialogFont resolveDialogFont(const std::string& nameSize) {
     DialogFont out;
-    std::string spec = nameSize.empty() ? kDefaultFontNameSize : nameSize;
+    std::string wanted = nameSize.empty() ? kDefaultFontNameSize : nameSize;
     std::lock_guard<std::mutex> g(fontLock());
-    FontInstance* f = fontForNameSize(spec);
+    FontInstance* f = fontForNameSize(wanted);
     if (!f) f = defaultFont();
     if (!f) {
         // No font at all: the cell of an 8 point face at the display's resolution.
@@ -91,9 +91,9 @@ DialogFont resolveDialogFont(const std::string& nameSize) {
 }
 
 LONG dialogTextWidth(const std::string& nameSize, const std::string& text) {
-    std::string spec = nameSize.empty() ? kDefaultFontNameSize : nameSize;
+    std::string wanted = nameSize.empty() ? kDefaultFontNameSize : nameSize;
     std::lock_guard<std::mutex> g(fontLock());
-    FontInstance* f = fontForNameSize(spec);
+    FontInstance* f = fontForNameSize(wanted);
     if (!f) f = defaultFont();
     if (!f) return static_cast<LONG>(text.size()) * 6;
     LONG w = 0;
