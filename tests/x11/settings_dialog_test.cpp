@@ -288,19 +288,7 @@ TEST_F(SettingsDialog, IsATransientDialogOfTheMonitorUnderAWindowManager) {
     }
     ASSERT_NE(wd, nullptr);
     x11test::Child wm({"openbox"}, disp);
-    Atom check = XInternAtom(wd, "_NET_SUPPORTING_WM_CHECK", False);
-    bool managed = false;
-    for (int i = 0; i < 100 && !managed; ++i) {
-        x11test::pause(50ms);
-        Atom type;
-        int format;
-        unsigned long n = 0, after;
-        unsigned char* data = nullptr;
-        managed = XGetWindowProperty(wd, DefaultRootWindow(wd), check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
-                                     &data) == Success && n == 1;
-        if (data) XFree(data);
-    }
-    ASSERT_TRUE(managed) << "the window manager did not start";
+    ASSERT_TRUE(x11test::waitForWindowManager(wd)) << "the window manager did not start";
 
     x11test::Monitor mon(tempDir("dialogwm"));
     ASSERT_TRUE(mon.start(disp));

@@ -202,6 +202,23 @@ inline std::string freeDisplay() {
     return "";
 }
 
+// Waits up to five seconds for a window manager to take over the display; false if none does.
+inline bool waitForWindowManager(Display* d) {
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        bool managed = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
+                                          &after, &data) == Success && n == 1;
+        if (data) XFree(data);
+        if (managed) return true;
+    }
+    return false;
+}
+
 // An X server of a test's own, with a connection to it: for tests that end the server or want a
 // window manager the other tests do not have.
 class PrivateDisplay {
@@ -242,19 +259,7 @@ public:
     // Starts a window manager on the display and waits until it has taken over; false if not.
     bool startWindowManager(const char* program = "openbox") {
         wm_ = std::make_unique<Child>(std::vector<std::string>{program}, name_);
-        Atom check = XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False);
-        for (int i = 0; i < 100; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            Atom type;
-            int format;
-            unsigned long n = 0, after;
-            unsigned char* data = nullptr;
-            bool managed = XGetWindowProperty(d_, DefaultRootWindow(d_), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                              &n, &after, &data) == Success && n == 1;
-            if (data) XFree(data);
-            if (managed) return true;
-        }
-        return false;
+        return waitForWindowManager(d_);
     }
 
 private:
