@@ -1,7 +1,6 @@
 #include "pm/x11_identity.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
@@ -36,17 +35,58 @@ void setClass(::Window w) {
     XSetClassHint(fl_display, w, &hint);
 }
 
-// The toolkit gives class and icons only to the windows the window manager handles. Its
-// menu windows (override-redirect) get neither, and the type "menu" of a torn-off menu; ours
-// get the class here, and the popup menu's type while one is open. They are ours when the
-// toolkit knows them, which it does from their creation on.
+bool hasIcon(::Window w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(fl_display, w, atom("_NET_WM_ICON"), 0, 0, False, AnyPropertyType, &type,
+                                    &format, &count, &after, &data) == Success &&
+                 type != None;
+    if (data) XFree(data);
+    return found;
+}
+
+// _NET_WM_ICON: for each size, its width and height, then its pixels as 0xAARRGGBB, each in a
+// long as Xlib passes 32-bit items. The words are built for the one request and freed: the
+// program keeps no copy of its icons beside the caller's pixels, which at five sizes would be
+// some hundreds of kilobytes held for nothing.
+void setIcon(::Window w) {
+    const std::vector<IconImage>& icons = programIdentity().icons;
+    if (icons.empty()) return;
+    size_t words = 0;
+    for (const IconImage& icon : icons) words += 2 + static_cast<size_t>(icon.size) * static_cast<size_t>(icon.size);
+    std::vector<unsigned long> data;
+    data.reserve(words);
+    for (const IconImage& icon : icons) {
+        data.push_back(static_cast<unsigned long>(icon.size));
+        data.push_back(static_cast<unsigned long>(icon.size));
+        const unsigned char* p = icon.rgba;
+        for (int i = 0; i < icon.size * icon.size; ++i, p += 4)
+            data.push_back(static_cast<unsigned long>(p[3]) << 24 | static_cast<unsigned long>(p[0]) << 16 |
+                           static_cast<unsigned long>(p[1]) << 8 | p[2]);
+    }
+    XChangeProperty(fl_display, w, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+}
+
+// The toolkit gives the class only to the windows the window manager handles. Its menu
+// windows (override-redirect) get none, and the type "menu" of a torn-off menu; ours get the
+// class here, and the popup menu's type while one is open. Every managed window of ours gets
+// the icons here, unless it was given them as it was mapped. They are ours when the toolkit
+// knows them, which it does from their creation on.
 int identityHandler(void* event, void*) {
     auto* e = static_cast<XEvent*>(event);
-    if (e->type != CreateNotify || !e->xcreatewindow.override_redirect) return 0;
-    Fl_Window* w = fl_find(e->xcreatewindow.window);
+    if (e->type != CreateNotify) return 0;
+    ::Window xid = e->xcreatewindow.window;
+    Fl_Window* w = fl_find(xid);
     if (!w) return 0;
-    setClass(e->xcreatewindow.window);
-    if (w->menu_window() && popupDepth > 0) setType(e->xcreatewindow.window, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    if (!e->xcreatewindow.override_redirect) {
+        if (!hasIcon(xid)) setIcon(xid);
+        return 0;
+    }
+    setClass(xid);
+    if (w->menu_window() && popupDepth > 0) setType(xid, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
     return 0;  // the toolkit and the other handlers see the event too
 }
 
@@ -65,14 +105,6 @@ void setUpX11Identity() {
         classClass[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(classClass[0])));
         Fl_Window::default_xclass(className.c_str());
     }
-    if (!id.icons.empty()) {
-        // The images point at the caller's pixels, which live as long as the program; so do
-        // they (the toolkit keeps using them), and their list is never destroyed.
-        static auto* images = new std::vector<Fl_RGB_Image*>;
-        for (const IconImage& icon : id.icons) images->push_back(new Fl_RGB_Image(icon.rgba, icon.size, icon.size, 4));
-        std::vector<const Fl_RGB_Image*> list(images->begin(), images->end());
-        Fl_Window::default_icons(list.data(), static_cast<int>(list.size()));
-    }
     // The handler needs the creation of every top-level window: keep what is selected on the
     // root already and add that.
     ::Window root = RootWindow(fl_display, fl_screen);
@@ -85,8 +117,14 @@ void setUpX11Identity() {
 void markX11WindowKind(unsigned long xid, X11WindowKind kind) {
     if (!xid) return;
     switch (kind) {
-    case X11WindowKind::normal: setType(xid, "_NET_WM_WINDOW_TYPE_NORMAL"); break;
-    case X11WindowKind::dialog: setType(xid, "_NET_WM_WINDOW_TYPE_DIALOG"); break;
+    case X11WindowKind::normal:
+        setType(xid, "_NET_WM_WINDOW_TYPE_NORMAL");
+        setIcon(xid);
+        break;
+    case X11WindowKind::dialog:
+        setType(xid, "_NET_WM_WINDOW_TYPE_DIALOG");
+        setIcon(xid);
+        break;
     case X11WindowKind::popupMenu:
         setType(xid, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
         setClass(xid);

@@ -7,11 +7,13 @@ namespace pm {
 enum class X11WindowKind { normal, dialog, popupMenu };
 
 // Once, after the display is open and before the first window: the toolkit then gives every
-// window it maps the program's class and icons (programIdentity()), and the toolkit's own
-// menu windows, which it leaves without a class, get one as they appear.
+// window it maps the program's class (programIdentity()); every managed window gets the
+// program's icons as it appears, and the toolkit's own menu windows, which it leaves without a
+// class, get one.
 void setUpX11Identity();
 
-// Marks a top-level window, just created, with the type of its kind.
+// Marks a top-level window, just created, with the type of its kind, and a managed one with
+// the program's icons at once.
 void markX11WindowKind(unsigned long xid, X11WindowKind kind);
 
 // While one lives, menu windows the toolkit opens belong to a popup menu (a right-button menu),
