@@ -129,13 +129,18 @@ void uploadSurface(::Window xw, Fl_Window* host, const Surface& s, const RECTL& 
         }
     } else {
         host->make_current();
+        // The toolkit converts to the window's visual. It asks for the rows of the rectangle
+        // counted from the rectangle's corner, not from the surface's.
         struct Src {
             const Surface* s;
-        } src{&s};
+            int left, top;
+        } src{&s, static_cast<int>(l), top};
         fl_draw_image(
             [](void* v, int x, int y, int w, uchar* buf) {
-                const Surface* su = static_cast<Src*>(v)->s;
-                const uint32_t* row = su->pixels.data() + static_cast<size_t>(y) * su->width + x;
+                const Src* from = static_cast<Src*>(v);
+                const Surface* su = from->s;
+                const uint32_t* row = su->pixels.data() + static_cast<size_t>(from->top + y) * static_cast<size_t>(su->width) +
+                                      static_cast<size_t>(from->left + x);
                 for (int i = 0; i < w; ++i) {
                     buf[3 * i] = static_cast<uchar>(row[i] >> 16);
                     buf[3 * i + 1] = static_cast<uchar>(row[i] >> 8);

@@ -223,10 +223,12 @@ inline bool waitForWindowManager(Display* d) {
 // window manager the other tests do not have.
 class PrivateDisplay {
 public:
-    // extra: further server options, e.g. {"-extension", "MIT-SHM"} for a server without it.
-    explicit PrivateDisplay(const std::vector<std::string>& extra = {}) : name_(freeDisplay()) {
+    // extra: further server options, e.g. {"-extension", "MIT-SHM"} for a server without it;
+    // screen: the screen's width, height and depth.
+    explicit PrivateDisplay(const std::vector<std::string>& extra = {}, const std::string& screen = "1280x800x24")
+        : name_(freeDisplay()) {
         if (name_.empty()) return;
-        std::vector<std::string> args{"Xvfb", name_, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"};
+        std::vector<std::string> args{"Xvfb", name_, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
         args.insert(args.end(), extra.begin(), extra.end());
         server_ = std::make_unique<Child>(args);
         for (int i = 0; i < 100 && !d_; ++i) {
