@@ -31,11 +31,6 @@ struct Behaviour : ::testing::Test {
         for (Window w : ours) XDestroyWindow(d, w);
         XCloseDisplay(d);
     }
-    std::filesystem::path tempDir(const char* name) {
-        auto p = std::filesystem::temp_directory_path() / ("tarvex-x11-" + std::to_string(getpid())) / name;
-        std::filesystem::remove_all(p);
-        return p;
-    }
     Window startAndFind(x11test::Monitor& mon) {
         EXPECT_TRUE(mon.start());
         Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
@@ -98,7 +93,7 @@ struct Behaviour : ::testing::Test {
 };
 
 TEST_F(Behaviour, MovedAndResizedWindowComesBackAtTheNextStart) {
-    x11test::Monitor mon(tempDir("persist"));
+    x11test::Monitor mon(x11test::testFolder("persist"));
     Window w = startAndFind(mon);
     ASSERT_NE(w, 0u);
     XMoveResizeWindow(d, w, 300, 200, 400, 40);
@@ -125,13 +120,13 @@ TEST_F(Behaviour, MovedAndResizedWindowComesBackAtTheNextStart) {
 }
 
 TEST_F(Behaviour, FrameSavedPartlyOffTheScreenComesBackExactlyThere) {
-    x11test::Monitor first(tempDir("off-screen"));
+    x11test::Monitor first(x11test::testFolder("off-screen"));
     Window w = startAndFind(first);
     ASSERT_NE(w, 0u);
     closeAndWait(first, w);
     // The second run starts from a folder of its own: the executable just ended may still be
     // busy for a moment, and the copy over it would fail.
-    x11test::Monitor again(tempDir("off-screen-again"));
+    x11test::Monitor again(x11test::testFolder("off-screen-again"));
     auto profile = again.dir() / "tarvex-monitor.ini";
     std::filesystem::copy_file(first.dir() / "tarvex-monitor.ini", profile);
     int screenH = DisplayHeight(d, DefaultScreen(d));
@@ -151,7 +146,7 @@ TEST_F(Behaviour, FrameSavedPartlyOffTheScreenComesBackExactlyThere) {
 
 TEST_F(Behaviour, DocksOntoTheDesktopBar) {
     makeBar("WarpCenter", 0, 400, 1280, 26);
-    x11test::Monitor mon(tempDir("dock"));
+    x11test::Monitor mon(x11test::testFolder("dock"));
     Window w = startAndFind(mon);
     ASSERT_NE(w, 0u);
     x11test::Geometry g;
@@ -162,7 +157,7 @@ TEST_F(Behaviour, DocksOntoTheDesktopBar) {
 }
 
 TEST_F(Behaviour, RightButtonMenuCloseEndsTheProgramWithItsProfileSaved) {
-    x11test::Monitor mon(tempDir("menu"));
+    x11test::Monitor mon(x11test::testFolder("menu"));
     Window w = startAndFind(mon);
     ASSERT_NE(w, 0u);
     x11test::Geometry g = x11test::geometryOf(d, w);
@@ -181,7 +176,7 @@ TEST_F(Behaviour, RightButtonMenuCloseEndsTheProgramWithItsProfileSaved) {
 }
 
 TEST_F(Behaviour, DraggingAPaneMovesTheWindowButNotWhenLocked) {
-    auto dir = tempDir("drag");
+    auto dir = x11test::testFolder("drag");
     for (int locked = 0; locked < 2; ++locked) {
         x11test::Monitor mon(dir);
         Window w = startAndFind(mon);
@@ -207,7 +202,7 @@ TEST_F(Behaviour, DraggingAPaneMovesTheWindowButNotWhenLocked) {
 // The menu takes the right button's release with it: the pane the right button was pressed on
 // must not keep the pointer afterwards, or the next drag of a splitter bar moves the window.
 TEST_F(Behaviour, ASplitterDragAfterTheMenuMovesTheBarNotTheWindow) {
-    auto dir = tempDir("drag-after-menu");
+    auto dir = x11test::testFolder("drag-after-menu");
     prepareUndockedProfile(dir);
     if (HasFatalFailure()) return;
     x11test::Monitor mon(dir);
@@ -235,7 +230,7 @@ TEST_F(Behaviour, ASplitterDragAfterTheMenuMovesTheBarNotTheWindow) {
 // A panel that takes part of the screen changes the desktop's work area while the monitor runs;
 // desktop coordinates are the screen's, so a drag still moves the window by what the pointer moved.
 TEST_F(Behaviour, AWorkAreaChangeDoesNotShiftADrag) {
-    auto dir = tempDir("work-area");
+    auto dir = x11test::testFolder("work-area");
     prepareUndockedProfile(dir);
     if (HasFatalFailure()) return;
     x11test::Monitor mon(dir);
@@ -260,7 +255,7 @@ TEST_F(Behaviour, AWorkAreaChangeDoesNotShiftADrag) {
 }
 
 TEST_F(Behaviour, TerminationSignalEndsNormallyAndKeepsTheSettings) {
-    x11test::Monitor mon(tempDir("sigterm"));
+    x11test::Monitor mon(x11test::testFolder("sigterm"));
     Window w = startAndFind(mon);
     ASSERT_NE(w, 0u);
     XMoveWindow(d, w, 250, 300);
@@ -281,7 +276,7 @@ TEST_F(Behaviour, TheEndOfTheDisplayEndsNormallyAndKeepsTheSettings) {
         SCOPED_TRACE(sig);
         x11test::PrivateDisplay x;
         ASSERT_NE(x.display(), nullptr) << "the private X server did not start";
-        x11test::Monitor mon(tempDir(sig == SIGTERM ? "display-ends" : "display-killed"));
+        x11test::Monitor mon(x11test::testFolder(sig == SIGTERM ? "display-ends" : "display-killed"));
         ASSERT_TRUE(mon.start(x.name()));
         Window w = x11test::waitForWindow(x.display(), "Tarvex Monitor", 10s);
         ASSERT_NE(w, 0u);
@@ -308,7 +303,7 @@ TEST_F(Behaviour, TheFrameIsInTheTaskBarUnderAWindowManager) {
     ASSERT_NE(x.display(), nullptr);
     ASSERT_TRUE(x.startWindowManager());
     Display* wd = x.display();
-    x11test::Monitor mon(tempDir("task-list"));
+    x11test::Monitor mon(x11test::testFolder("task-list"));
     ASSERT_TRUE(mon.start(x.name()));
     Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);
@@ -359,7 +354,7 @@ TEST_F(Behaviour, TheMonitorKeepsWorkingWhileItsMenuIsOpen) {
     for (bool withBar : {true, false}) {
         SCOPED_TRACE(withBar ? "docked to the bar" : "floating on top");
         Window bar = withBar ? makeBar("WarpCenter", 0, 400, 1280, 26) : 0;
-        x11test::Monitor mon(tempDir(withBar ? "menu-open-docked" : "menu-open-floating"));
+        x11test::Monitor mon(x11test::testFolder(withBar ? "menu-open-docked" : "menu-open-floating"));
         Window w = startAndFind(mon);
         ASSERT_NE(w, 0u);
         int dockedY = withBar ? 400 : 0;
@@ -423,7 +418,7 @@ TEST_F(Behaviour, TheWindowManagerCanSizeTheFrame) {
     ASSERT_NE(x.display(), nullptr);
     ASSERT_TRUE(x.startWindowManager());
     Display* wd = x.display();
-    x11test::Monitor mon(tempDir("wm-size"));
+    x11test::Monitor mon(x11test::testFolder("wm-size"));
     ASSERT_TRUE(mon.start(x.name()));
     Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);
@@ -469,7 +464,7 @@ TEST_F(Behaviour, TheWindowManagerCanSizeTheFrame) {
 // The outline shown while the frame is dragged is seen on a dark desktop as on a light one: its
 // pixels alternate black and white.
 TEST_F(Behaviour, TheDragOutlineShowsOnAnyBackground) {
-    x11test::Monitor mon(tempDir("outline"));
+    x11test::Monitor mon(x11test::testFolder("outline"));
     Window w = startAndFind(mon);
     ASSERT_NE(w, 0u);
     x11test::Geometry g = x11test::geometryOf(d, w);
@@ -550,7 +545,7 @@ TEST_F(Behaviour, AFirstStartOnADenseScreenScalesTheFrameAndTheMenu) {
         XChangeProperty(xd, DefaultRootWindow(xd), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(db.data()), static_cast<int>(db.size()));
         XFlush(xd);
-        x11test::Monitor mon(tempDir(dpi == 96 ? "dpi96" : "dpi192"));
+        x11test::Monitor mon(x11test::testFolder(dpi == 96 ? "dpi96" : "dpi192"));
         ASSERT_TRUE(mon.start(x.name()));
         Window w = x11test::waitForWindow(xd, "Tarvex Monitor", 10s);
         ASSERT_NE(w, 0u);
@@ -583,7 +578,7 @@ TEST_F(Behaviour, ATerminationSignalEndsAtOnceDuringASlowMailCheck) {
         link.send("-ERR invalid password\r\n");
     });
     ASSERT_TRUE(server.bound());
-    auto dir = tempDir("slow-mail");
+    auto dir = x11test::testFolder("slow-mail");
     prepareUndockedProfile(dir);
     if (HasFatalFailure()) return;
     auto profile = dir / "tarvex-monitor.ini";
@@ -619,7 +614,7 @@ TEST_F(Behaviour, TheScreenShowsThePaintedMeters) {
         x11test::PrivateDisplay x(shm ? std::vector<std::string>{} : std::vector<std::string>{"-extension", "MIT-SHM"});
         ASSERT_NE(x.display(), nullptr);
         Display* xd = x.display();
-        x11test::Monitor mon(tempDir(shm ? "pixels-shm" : "pixels-socket"));
+        x11test::Monitor mon(x11test::testFolder(shm ? "pixels-shm" : "pixels-socket"));
         ASSERT_TRUE(mon.start(x.name()));
         Window w = x11test::waitForWindow(xd, "Tarvex Monitor", 10s);
         ASSERT_NE(w, 0u);
@@ -643,7 +638,7 @@ TEST_F(Behaviour, TheScreenShowsThePaintedMeters) {
 }
 
 TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {
-    x11test::Monitor mon(tempDir("first-start"));
+    x11test::Monitor mon(x11test::testFolder("first-start"));
     Window w = startAndFind(mon);
     ASSERT_NE(w, 0u);
     x11test::Geometry g = x11test::geometryOf(d, w);
@@ -655,7 +650,7 @@ TEST_F(Behaviour, FirstStartShowsTheFrameAgainstTheTopAndClosesCleanly) {
 }
 
 TEST_F(Behaviour, IdleMonitorSleepsBetweenTimerTicks) {
-    x11test::Monitor mon(tempDir("idle"));
+    x11test::Monitor mon(x11test::testFolder("idle"));
     ASSERT_NE(startAndFind(mon), 0u);
     // Context switches of the window thread over a second: a loop that polls would make
     // thousands; four timer ticks a second and a few repaints make a few dozen.
@@ -708,7 +703,7 @@ TEST_F(Behaviour, DocksAndStacksAboveTheBarUnderAWindowManager) {
     Window bar = topLevel("WarpCenter", 0, 400, 1280, 26);
     x11test::pause(300ms);
 
-    x11test::Monitor mon(tempDir("wm"));
+    x11test::Monitor mon(x11test::testFolder("wm"));
     ASSERT_TRUE(mon.start(disp));
     Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);

@@ -14,8 +14,7 @@ TEST(ForeignDestroy, AFrameDestroyedByAnotherClientEndsNormallyAndKeepsTheSettin
     if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
     Display* d = XOpenDisplay(disp);
     ASSERT_NE(d, nullptr);
-    auto dir = std::filesystem::temp_directory_path() / ("tarvex-x11-" + std::to_string(getpid())) / "destroyed";
-    std::filesystem::remove_all(dir);
+    auto dir = x11test::testFolder("destroyed");
     x11test::Monitor mon(dir);
     ASSERT_TRUE(mon.start());
     Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);

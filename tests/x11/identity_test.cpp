@@ -87,11 +87,6 @@ struct Identity : ::testing::Test {
     void TearDown() override {
         if (d) XCloseDisplay(d);
     }
-    std::filesystem::path tempDir(const char* name) {
-        auto p = std::filesystem::temp_directory_path() / ("tarvex-x11-" + std::to_string(getpid())) / name;
-        std::filesystem::remove_all(p);
-        return p;
-    }
     // The mapped override-redirect windows (menus) of a process.
     std::vector<Window> overrideWindowsOf(pid_t pid) {
         std::vector<Window> all, out;
@@ -107,7 +102,7 @@ struct Identity : ::testing::Test {
 };
 
 TEST_F(Identity, TheFrameCarriesTheClassOfTheMenuEntryAndTheIconFiles) {
-    x11test::Monitor mon(tempDir("identity"));
+    x11test::Monitor mon(x11test::testFolder("identity"));
     ASSERT_TRUE(mon.start());
     Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);

@@ -95,11 +95,6 @@ struct SettingsDialog : ::testing::Test {
     void TearDown() override {
         if (d) XCloseDisplay(d);
     }
-    std::filesystem::path tempDir(const char* name) {
-        auto p = std::filesystem::temp_directory_path() / ("tarvex-x11-" + std::to_string(getpid())) / name;
-        std::filesystem::remove_all(p);
-        return p;
-    }
     // Right click on the monitor, then the menu's keys: "a" for About, "s" and a letter for a
     // page of the Settings submenu. Returns the dialog's window.
     static Window openFromMenu(Display* dd, Window monitor, std::vector<KeySym> keys) {
@@ -149,7 +144,7 @@ struct SettingsDialog : ::testing::Test {
 };
 
 TEST_F(SettingsDialog, OpensFromTheMenuWithSevenTabsAndTheKeyboardWorksIt) {
-    x11test::Monitor mon(tempDir("settings"));
+    x11test::Monitor mon(x11test::testFolder("settings"));
     ASSERT_TRUE(mon.start());
     Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);
@@ -238,7 +233,7 @@ TEST_F(SettingsDialog, AboutPageScalesWithTheDisplayResolution) {
         XChangeProperty(pd, DefaultRootWindow(pd), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(res.c_str()), static_cast<int>(res.size()));
         XSync(pd, False);
-        x11test::Monitor mon(tempDir(dpi == 96 ? "about96" : "about192"));
+        x11test::Monitor mon(x11test::testFolder(dpi == 96 ? "about96" : "about192"));
         ASSERT_TRUE(mon.start(disp));
         Window w = x11test::waitForWindow(pd, "Tarvex Monitor", 10s);
         ASSERT_NE(w, 0u);
@@ -290,7 +285,7 @@ TEST_F(SettingsDialog, IsATransientDialogOfTheMonitorUnderAWindowManager) {
     x11test::Child wm({"openbox"}, disp);
     ASSERT_TRUE(x11test::waitForWindowManager(wd)) << "the window manager did not start";
 
-    x11test::Monitor mon(tempDir("dialogwm"));
+    x11test::Monitor mon(x11test::testFolder("dialogwm"));
     ASSERT_TRUE(mon.start(disp));
     Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);

@@ -26,13 +26,6 @@ struct SettingsPages : ::testing::Test {
     }
     void TearDown() override {
         if (d) XCloseDisplay(d);
-        std::error_code ec;
-        std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("tarvex-x11-pages-" + std::to_string(getpid())), ec);
-    }
-    std::filesystem::path tempDir(const char* name) {
-        auto p = std::filesystem::temp_directory_path() / ("tarvex-x11-pages-" + std::to_string(getpid())) / name;
-        std::filesystem::remove_all(p);
-        return p;
     }
     static std::string readFile(const std::filesystem::path& p) {
         std::ifstream f(p);
@@ -125,7 +118,7 @@ struct SettingsPages : ::testing::Test {
 };
 
 TEST_F(SettingsPages, APaletteChosenWithTheKeyboardShowsAtOnceAndIsSaved) {
-    x11test::Monitor mon(tempDir("palette"));
+    x11test::Monitor mon(x11test::testFolder("palette"));
     ASSERT_TRUE(mon.start());
     Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u) << "the monitor's window never appeared";
@@ -157,7 +150,7 @@ TEST_F(SettingsPages, APaletteChosenWithTheKeyboardShowsAtOnceAndIsSaved) {
 }
 
 TEST_F(SettingsPages, TheColourSampleShowsTheRoleChosenInTheList) {
-    x11test::Monitor mon(tempDir("sample"));
+    x11test::Monitor mon(x11test::testFolder("sample"));
     ASSERT_TRUE(mon.start());
     Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);
@@ -184,7 +177,7 @@ TEST_F(SettingsPages, TheColourSampleShowsTheRoleChosenInTheList) {
 }
 
 TEST_F(SettingsPages, ThePasswordIsNeverCopiedAndIsStoredScrambled) {
-    x11test::Monitor mon(tempDir("password"));
+    x11test::Monitor mon(x11test::testFolder("password"));
     ASSERT_TRUE(mon.start());
     Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);

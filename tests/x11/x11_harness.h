@@ -70,6 +70,21 @@ inline Geometry geometryOf(Display* d, Window w) {
     return g;
 }
 
+// A folder for one use within this test process's own folder under the system's temporary
+// folder: empty when returned, and removed with everything in it when the process ends.
+inline std::filesystem::path testFolder(const std::string& name) {
+    static const struct Root {
+        std::filesystem::path path = std::filesystem::temp_directory_path() / ("tarvex-x11-" + std::to_string(getpid()));
+        ~Root() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } root;
+    auto p = root.path / name;
+    std::filesystem::remove_all(p);
+    return p;
+}
+
 // The monitor started from a copy of the executable in a folder of its own, so its profile
 // lives there and nothing of one test leaks into the next.
 class Monitor {
