@@ -624,7 +624,14 @@ void update(Ctl* c, const ControlView& v, unsigned what) {
     default: break;
     }
     w->redraw();
-    if (Fl_Widget* p = w->parent()) p->redraw();
+    if (Fl_Widget* p = w->parent()) {
+        // The parent is drawn again from the window's ground up: a page has no ground of its
+        // own, and redrawn alone it would draw its texts again over themselves.
+        if (p->as_window())
+            p->redraw();
+        else if (Fl_Window* win = p->window())
+            win->damage(FL_DAMAGE_ALL, p->x(), p->y(), p->w(), p->h());
+    }
 }
 
 HostControl x11CreateControl(HostWindow top, HostControl parent, const ControlView& v) {

@@ -178,11 +178,12 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
         middle(7);
         // The second item of the list: a line of the list's font down from its top.
         click(at[8].x + 20, at[8].y + 4 + 16 + 6);
-        // The numeric spinner, then the text spinner, each a step up with the Up key from its
-        // field: an arrow held by a slow round trip repeats, as repeat buttons do.
-        for (ULONG id : {10u, 11u}) {
-            click(at[id].x + 6, at[id].y + static_cast<int>(at[id].h) / 2);
-            x11test::key(xd, XK_Up);
+        // The numeric spinner a step up with the Up key from its field (an arrow held by a slow
+        // round trip repeats, as repeat buttons do), then one Tab on to the text spinner, a
+        // step up the same way: a spin button is one stop of the Tab key.
+        click(at[10].x + 6, at[10].y + static_cast<int>(at[10].h) / 2);
+        for (KeySym k : {XK_Up, XK_Tab, XK_Up}) {
+            x11test::key(xd, k);
             x11test::pause(250ms);
         }
         x11test::pause(300ms);

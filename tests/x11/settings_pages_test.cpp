@@ -221,3 +221,47 @@ TEST_F(SettingsPages, ThePasswordIsNeverCopiedAndIsStoredScrambled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control that changes redraws the page around it: every text on the page is drawn once more
+// over a cleared ground, not over itself (anti-aliased text drawn twice grows bold). A step of
+// the CPU page's spin button up and back down leaves the page as it was.
+TEST_F(SettingsPages, AChangedControlLeavesThePageAsItWas) {
+    x11test::Monitor mon(x11test::testFolder("redraw"));
+    ASSERT_TRUE(mon.start());
+    Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
+    ASSERT_NE(w, 0u) << "the monitor's window never appeared";
+    Window dlg = openSettingsAt(w, 1);  // "~CPU Meter": the focus in the refresh interval's field
+    ASSERT_NE(dlg, 0u) << "the settings notebook never appeared";
+    auto image = [&] {
+        x11test::Geometry g = x11test::geometryOf(d, dlg);
+        std::vector<unsigned long> px;
+        XImage* img = XGetImage(d, dlg, 0, 0, g.w, g.h, AllPlanes, ZPixmap);
+        if (!img) return px;
+        for (unsigned y = 0; y < g.h; ++y)
+            for (unsigned x = 0; x < g.w; ++x) px.push_back(XGetPixel(img, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF);
+        XDestroyImage(img);
+        return px;
+    };
+    const std::vector<unsigned long> before = image();
+    ASSERT_FALSE(before.empty());
+    for (KeySym k : {XK_Up, XK_Down}) {
+        x11test::key(d, k);
+        x11test::pause(400ms);
+    }
+    const std::vector<unsigned long> after = image();
+    ASSERT_EQ(after.size(), before.size());
+    size_t changed = 0;
+    std::string where;
+    unsigned width = x11test::geometryOf(d, dlg).w;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i] && ++changed <= 5) where += " " + std::to_string(i % width) + "," + std::to_string(i / width);
+    EXPECT_EQ(changed, 0u) << "pixels of the page changed by a step up and back, at" << where;
+    x11test::key(d, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Settings") == 0; }, 5s));
+    x11test::sendDelete(d, w);
+    EXPECT_TRUE(mon.wait(10s).has_value());
+}
+
+}  // namespace
