@@ -489,6 +489,7 @@ void setFonts(Ctl* c, const ControlView& v) {
 
 // The widget's place: the core's rectangle, y flipped; fields that show a line of text are
 // made tall enough for it, around the same middle (their margin lies outside the rectangle).
+// A drop-down list's rectangle holds its list as it drops: its field is the line at the top.
 void place(Ctl* c, const ControlView& v) {
     int H = c->top->h();
     int x = v.rect.xLeft, y = H - v.rect.yTop, w = v.rect.xRight - v.rect.xLeft, h = v.rect.yTop - v.rect.yBottom;
@@ -496,7 +497,9 @@ void place(Ctl* c, const ControlView& v) {
         // A line of the font and the 2 pels of the field's sunken border above and below it.
         DialogFont f = resolveDialogFont(v.font);
         int need = static_cast<int>(f.ascender + f.descender) + 4;
-        if (h < need) {
+        if (c->kind == ControlKind::Combo && h > need) {
+            h = need;
+        } else if (h < need) {
             y -= (need - h) / 2;
             h = need;
         }

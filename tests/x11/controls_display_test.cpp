@@ -97,8 +97,10 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
         {WC_SPINBUTTON, nullptr, V | SPBS_READONLY, 11, 110, 30, 80, 10, nullptr},
         {WC_BUTTON, "~Ok", V | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, DID_OK, 80, 4, 40, 12, nullptr},
         {WC_BUTTON, "", WS_VISIBLE | BS_USERBUTTON | BS_NOPOINTERFOCUS, 12, 160, 4, 30, 16, nullptr},
+        // Its rectangle holds the dropped list too: the field is a line at the top of it.
+        {WC_COMBOBOX, nullptr, V | CBS_DROPDOWNLIST, 13, 10, 4, 60, 36, nullptr},
     };
-    static DLGTEMPLATE t{dlgtest::kTestDialog, "Controls", 0, FCF_TITLEBAR, 0, 0, 200, 150, "8.Helv", items, 12};
+    static DLGTEMPLATE t{dlgtest::kTestDialog, "Controls", 0, FCF_TITLEBAR, 0, 0, 200, 150, "8.Helv", items, 13};
     registerDialogTemplate(dlgtest::kTestDialog, &t);
     dlg = WinLoadDlg(HWND_DESKTOP, 0, paintingProc, 0, dlgtest::kTestDialog, nullptr);
     ASSERT_TRUE(dlg);
@@ -118,20 +120,22 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
     std::map<ULONG, x11test::Geometry> at;
     SWP dp;
     WinQueryWindowPos(dlg, &dp);
-    for (ULONG id : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12}) {
+    for (ULONG id : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13}) {
         SWP c;
         WinQueryWindowPos(item(id), &c);
         at[id] = x11test::Geometry{dp.x + c.x, sh - (dp.y + c.y + c.cy), static_cast<unsigned>(c.cx), static_cast<unsigned>(c.cy)};
     }
     std::atomic<bool> done{false};
     std::string primary, clipboard;
-    uint32_t sample = 0;
+    uint32_t sample = 0, underCombo = 0, besideCombo = 0;
     HWND d = dlg;
     std::thread user([&] {
         XSetErrorHandler(ignoreXErrors);
         x11test::waitForWindow(xd, "Controls", 10s);
         x11test::pause(500ms);
         sample = screenPixel(xd, at[12].x + static_cast<int>(at[12].w) / 2, at[12].y + static_cast<int>(at[12].h) / 2);
+        underCombo = screenPixel(xd, at[13].x + static_cast<int>(at[13].w) / 2, at[13].y + static_cast<int>(at[13].h) - 4);
+        besideCombo = screenPixel(xd, at[13].x + static_cast<int>(at[13].w) + 4, at[13].y + static_cast<int>(at[13].h) - 4);
         auto click = [&](int x, int y) {
             x11test::movePointer(xd, x, y);
             x11test::pause(80ms);
@@ -200,6 +204,7 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
     EXPECT_EQ(result, DID_OK) << "Enter did not press the default button";
 
     EXPECT_EQ(sample, 0xFF0000u) << "the user button does not show what its owner painted";
+    EXPECT_EQ(underCombo, besideCombo) << "the drop-down list's field fills the room of its list";
     EXPECT_EQ(text(1), "abc");
     EXPECT_EQ(text(2), "pw");
     EXPECT_EQ(text(3), "12");
