@@ -24,6 +24,7 @@
 #include "pm/sysroot.h"
 #include "pm/win.h"
 #include "res/resources.h"
+#include "tests/notebook/monitor_sandbox.h"
 #include "tests/notebook/page_fixture.h"
 #include "ui/client_window.h"
 #include "ui/palette.h"
@@ -34,45 +35,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct NotebookPages : ::testing::Test {
-    std::string root, ini;
-    HWND client = 0;
-
-    void SetUp() override {
-        hab = WinInitialize(0);
-        ASSERT_NE(WinCreateMsgQueue(hab, 0), 0u);
-        std::string tmpl = (fs::temp_directory_path() / "notebook_pages_test.XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        root = ::mkdtemp(buf.data());
-        fs::create_directories(root + "/bin");
-        fs::create_directories(root + "/sys/proc/self");
-        fs::create_symlink(root + "/bin/tarvex-monitor", root + "/sys/proc/self/exe");
-        pm::setSysRoot(root + "/sys");
-        ini = root + "/bin/tarvex-monitor.ini";
-        DosCreateMutexSem(nullptr, &siteListMutex, DC_SEM_SHARED, FALSE);
-        installSiteList(strdup("b.example\n"));
+struct NotebookPages : MonitorSandbox {
+    void prepareSettings() override {
         resetPageSettings();
         Settings.iEncripted = 1;  // as every start-up leaves it
         selectPalette(1);
-        registerSplitterBar(hab);
-        registerResources();
-        MainFrame = createWindowTree(&mainFrameDef, HWND_DESKTOP, 0);
-        ASSERT_TRUE(MainFrame);
-        WinSetWindowPos(MainFrame, 0, 100, 100, 318, 26, SWP_SIZE | SWP_MOVE | SWP_SHOW);
-        client = WinWindowFromID(MainFrame, FID_CLIENT);
-        pm::processPending();
     }
     void TearDown() override {
-        pm::nullClearScript();
-        WinDestroyWindow(MainFrame);
-        MainFrame = 0;
-        pm::processPending();
-        installSiteList(nullptr);
-        DosCloseMutexSem(siteListMutex);
-        siteListMutex = 0;
-        pm::setSysRoot("");
-        fs::remove_all(root);
+        MonitorSandbox::TearDown();
         resetPageSettings();
         selectPalette(1);
     }

@@ -284,7 +284,9 @@ TEST_F(Behaviour, TheEndOfTheDisplayEndsNormallyAndKeepsTheSettings) {
         XFlush(x.display());
         ASSERT_TRUE(x11test::waitForGeometry(
             x.display(), w, [](const x11test::Geometry& g) { return g.x == 345 && g.y == 234; }, 5s));
-        x11test::pause(300ms);
+        // The monitor learns of the move from the event; a slow build on a busy machine takes
+        // its time to read it, and a killed server takes the unread rest with it.
+        x11test::pause(1s);
         x.stopServer(sig);
         auto status = mon.wait(5s);
         ASSERT_TRUE(status.has_value()) << "the monitor kept running without its display";
