@@ -280,13 +280,12 @@ TEST_F(Behaviour, TheEndOfTheDisplayEndsNormallyAndKeepsTheSettings) {
         ASSERT_TRUE(mon.start(x.name()));
         Window w = x11test::waitForWindow(x.display(), "Tarvex Monitor", 10s);
         ASSERT_NE(w, 0u);
+        ASSERT_TRUE(x11test::waitForPixels(x.display(), w, 0xCCCCCC, 10s)) << "the monitor never painted";
         XMoveWindow(x.display(), w, 345, 234);
         XFlush(x.display());
         ASSERT_TRUE(x11test::waitForGeometry(
             x.display(), w, [](const x11test::Geometry& g) { return g.x == 345 && g.y == 234; }, 5s));
-        // The monitor learns of the move from the event; a slow build on a busy machine takes
-        // its time to read it, and a killed server takes the unread rest with it.
-        x11test::pause(1s);
+        x11test::pause(300ms);
         x.stopServer(sig);
         auto status = mon.wait(5s);
         ASSERT_TRUE(status.has_value()) << "the monitor kept running without its display";

@@ -19,6 +19,7 @@ TEST(ForeignDestroy, AFrameDestroyedByAnotherClientEndsNormallyAndKeepsTheSettin
     ASSERT_TRUE(mon.start());
     Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);
+    ASSERT_TRUE(x11test::waitForPixels(d, w, 0xCCCCCC, 10s)) << "the monitor never painted";
     XMoveWindow(d, w, 321, 300);
     XFlush(d);
     ASSERT_TRUE(x11test::waitForGeometry(d, w, [](const x11test::Geometry& g) { return g.x == 321; }, 5s));

@@ -85,6 +85,28 @@ inline std::filesystem::path testFolder(const std::string& name) {
     return p;
 }
 
+// Waits until the window shows at least `atLeast` pixels of the colour rgb: until the monitor,
+// which moves its window to its place right after mapping it, has painted it, so a move made
+// now is not undone by that late placement.
+inline bool waitForPixels(Display* d, Window w, unsigned long rgb, std::chrono::milliseconds limit,
+                          size_t atLeast = 100) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
+            if (XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap)) {
+                size_t n = 0;
+                for (int y = 0; y < a.height; ++y)
+                    for (int x = 0; x < a.width; ++x) n += (XGetPixel(img, x, y) & 0xFFFFFF) == rgb;
+                XDestroyImage(img);
+                if (n >= atLeast) return true;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 // The monitor started from a copy of the executable in a folder of its own, so its profile
 // lives there and nothing of one test leaks into the next.
 class Monitor {
