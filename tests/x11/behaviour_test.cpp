@@ -35,6 +35,9 @@ struct Behaviour : ::testing::Test {
         EXPECT_TRUE(mon.start());
         Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
         EXPECT_NE(w, 0u) << "the monitor's window never appeared";
+        // Settled: placed by the monitor and painted in the default palette's pale gray. A
+        // window the test put off the screen is not waited for.
+        if (w) x11test::waitForPixels(d, w, 0xCCCCCC, 5s);
         return w;
     }
     // A stand-in for the desktop bar: a plain top-level window with the bar's title.

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -85,19 +86,29 @@ inline std::filesystem::path testFolder(const std::string& name) {
     return p;
 }
 
-// Waits until the window shows at least `atLeast` pixels of the colour rgb: until the monitor,
-// which moves its window to its place right after mapping it, has painted it, so a move made
-// now is not undone by that late placement.
+// Waits until the part of the window on the screen shows at least `atLeast` pixels of the
+// colour rgb: until the monitor, which moves its window to its place right after mapping it,
+// has painted it, so a move made now is not undone by that late placement. False at once when
+// none of the window is on the screen.
 inline bool waitForPixels(Display* d, Window w, unsigned long rgb, std::chrono::milliseconds limit,
                           size_t atLeast = 100) {
     auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         XWindowAttributes a;
-        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
-            if (XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap)) {
+        Window child;
+        int x = 0, y = 0;
+        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable &&
+            XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child)) {
+            // Read from the root: a window partly off the screen cannot be read itself.
+            int x0 = std::max(x, 0), y0 = std::max(y, 0);
+            int x1 = std::min(x + a.width, DisplayWidth(d, DefaultScreen(d)));
+            int y1 = std::min(y + a.height, DisplayHeight(d, DefaultScreen(d)));
+            if (x1 <= x0 || y1 <= y0) return false;
+            if (XImage* img = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(x1 - x0),
+                                        static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap)) {
                 size_t n = 0;
-                for (int y = 0; y < a.height; ++y)
-                    for (int x = 0; x < a.width; ++x) n += (XGetPixel(img, x, y) & 0xFFFFFF) == rgb;
+                for (int j = 0; j < y1 - y0; ++j)
+                    for (int i = 0; i < x1 - x0; ++i) n += (XGetPixel(img, i, j) & 0xFFFFFF) == rgb;
                 XDestroyImage(img);
                 if (n >= atLeast) return true;
             }
