@@ -106,6 +106,9 @@ TEST_F(Identity, TheFrameCarriesTheClassOfTheMenuEntryAndTheIconFiles) {
     ASSERT_TRUE(mon.start());
     Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);
+    // The type and the icons go out right behind the map request, and the first paint after
+    // them: once the meters show, the server has them.
+    ASSERT_TRUE(x11test::waitForPixels(d, w, 0xCCCCCC, 10s)) << "the monitor never painted";
 
     auto cls = wmClass(d, w);
     EXPECT_EQ(cls.first, "tarvex-monitor");
