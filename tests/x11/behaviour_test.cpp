@@ -32,8 +32,7 @@ struct Behaviour : ::testing::Test {
         XCloseDisplay(d);
     }
     Window startAndFind(x11test::Monitor& mon) {
-        EXPECT_TRUE(mon.start());
-        Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
+        Window w = x11test::startAndFind(d, mon);
         EXPECT_NE(w, 0u) << "the monitor's window never appeared";
         // Settled: placed by the monitor and painted in the default palette's pale gray. A
         // window the test put off the screen is not waited for.
@@ -87,12 +86,7 @@ struct Behaviour : ::testing::Test {
         setInt(dir / "tarvex-monitor.ini", "iAttach", 0);
         setInt(dir / "tarvex-monitor.ini", "iStartY", 300);
     }
-    void closeAndWait(x11test::Monitor& mon, Window w) {
-        x11test::sendDelete(d, w);
-        auto status = mon.wait(10s);
-        ASSERT_TRUE(status.has_value()) << "the monitor did not end";
-        EXPECT_EQ(*status, 0);
-    }
+    void closeAndWait(x11test::Monitor& mon, Window w) { x11test::closeAndWait(d, mon, w); }
 };
 
 TEST_F(Behaviour, MovedAndResizedWindowComesBackAtTheNextStart) {

@@ -22,34 +22,6 @@ namespace {
 
 int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 
-// What the selection (PRIMARY or CLIPBOARD) holds, asked of its owner as any program asks.
-std::string readSelection(Display* d, Atom selection) {
-    if (!XGetSelectionOwner(d, selection)) return "";
-    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-    Atom prop = XInternAtom(d, "TARVEX_TEST_SELECTION", False);
-    XConvertSelection(d, selection, XA_STRING, prop, w, CurrentTime);
-    XFlush(d);
-    std::string out;
-    XEvent ev;
-    for (int i = 0; i < 100; ++i) {
-        if (XCheckTypedWindowEvent(d, w, SelectionNotify, &ev)) {
-            if (ev.xselection.property != None) {
-                Atom type;
-                int format;
-                unsigned long n = 0, after;
-                unsigned char* data = nullptr;
-                if (XGetWindowProperty(d, w, prop, 0, 4096, True, AnyPropertyType, &type, &format, &n, &after, &data) == Success && data)
-                    out.assign(reinterpret_cast<char*>(data), n);
-                if (data) XFree(data);
-            }
-            break;
-        }
-        x11test::pause(20ms);
-    }
-    XDestroyWindow(d, w);
-    return out;
-}
-
 // Paints its user button red, as the General page paints its colour sample; the rest is recorded.
 MRESULT paintingProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == BN_PAINT) {
@@ -174,8 +146,8 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
         XTestFakeKeyEvent(xd, ctrl, False, CurrentTime);
         XFlush(xd);
         x11test::pause(300ms);
-        primary = readSelection(xd, XA_PRIMARY);
-        clipboard = readSelection(xd, XInternAtom(xd, "CLIPBOARD", False));
+        primary = x11test::selectionText(xd, XA_PRIMARY);
+        clipboard = x11test::selectionText(xd, XInternAtom(xd, "CLIPBOARD", False));
         middle(4);
         middle(5);
         middle(5);

@@ -154,10 +154,7 @@ TEST_F(Identity, TheFrameCarriesTheClassOfTheMenuEntryAndTheIconFiles) {
     x11test::key(d, XK_Escape);
     x11test::key(d, XK_Escape);
     x11test::pause(200ms);
-    x11test::sendDelete(d, w);
-    auto status = mon.wait(10s);
-    ASSERT_TRUE(status.has_value()) << "the monitor did not end";
-    EXPECT_EQ(*status, 0);
+    x11test::closeAndWait(d, mon, w);
 }
 
 // A window owned by another is a dialog to the window manager; both show the program's class.

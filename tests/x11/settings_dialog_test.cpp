@@ -135,12 +135,7 @@ struct SettingsDialog : ::testing::Test {
         }
         return false;
     }
-    static void quit(Display* dd, x11test::Monitor& mon, Window w) {
-        x11test::sendDelete(dd, w);
-        auto status = mon.wait(10s);
-        ASSERT_TRUE(status.has_value()) << "the monitor did not end";
-        EXPECT_EQ(*status, 0);
-    }
+    static void quit(Display* dd, x11test::Monitor& mon, Window w) { x11test::closeAndWait(dd, mon, w); }
 };
 
 TEST_F(SettingsDialog, OpensFromTheMenuWithSevenTabsAndTheKeyboardWorksIt) {

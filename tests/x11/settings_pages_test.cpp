@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -33,17 +34,22 @@ struct SettingsPages : ::testing::Test {
         s << f.rdbuf();
         return s.str();
     }
+    // The window's pixels as 0xRRGGBB, row by row; empty when it cannot be read.
+    std::vector<unsigned long> windowPixels(Window w) {
+        x11test::Geometry g = x11test::geometryOf(d, w);
+        std::vector<unsigned long> px;
+        XImage* img = XGetImage(d, w, 0, 0, g.w, g.h, AllPlanes, ZPixmap);
+        if (!img) return px;
+        px.reserve(static_cast<size_t>(g.w) * g.h);
+        for (unsigned y = 0; y < g.h; ++y)
+            for (unsigned x = 0; x < g.w; ++x) px.push_back(XGetPixel(img, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF);
+        XDestroyImage(img);
+        return px;
+    }
     // Counts the pixels of the window that have the colour rgb.
     size_t pixelsOf(Window w, unsigned long rgb) {
-        x11test::Geometry g = x11test::geometryOf(d, w);
-        XImage* img = XGetImage(d, w, 0, 0, g.w, g.h, AllPlanes, ZPixmap);
-        if (!img) return 0;
-        size_t n = 0;
-        for (unsigned y = 0; y < g.h; ++y)
-            for (unsigned x = 0; x < g.w; ++x)
-                if ((XGetPixel(img, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF) == rgb) ++n;
-        XDestroyImage(img);
-        return n;
+        std::vector<unsigned long> px = windowPixels(w);
+        return static_cast<size_t>(std::count(px.begin(), px.end(), rgb));
     }
     template <class F>
     bool waitFor(F ok, std::chrono::milliseconds limit) {
@@ -54,37 +60,7 @@ struct SettingsPages : ::testing::Test {
         }
         return ok();
     }
-    // The text of a selection (PRIMARY, CLIPBOARD) as another program would paste it; empty
-    // when nobody holds it.
-    std::string selectionText(const char* name) {
-        Atom sel = XInternAtom(d, name, False);
-        if (!XGetSelectionOwner(d, sel)) return "";
-        Window me = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-        Atom prop = XInternAtom(d, "TARVEX_TEST_PASTE", False);
-        XConvertSelection(d, sel, XInternAtom(d, "UTF8_STRING", False), prop, me, CurrentTime);
-        XFlush(d);
-        std::string out;
-        XEvent ev;
-        for (int i = 0; i < 100; ++i) {
-            if (XCheckTypedWindowEvent(d, me, SelectionNotify, &ev)) {
-                if (ev.xselection.property != None) {
-                    Atom type;
-                    int format;
-                    unsigned long n = 0, after = 0;
-                    unsigned char* data = nullptr;
-                    XGetWindowProperty(d, me, prop, 0, 4096, True, AnyPropertyType, &type, &format, &n, &after, &data);
-                    if (data) {
-                        out.assign(reinterpret_cast<char*>(data), n);
-                        XFree(data);
-                    }
-                }
-                break;
-            }
-            x11test::pause(20ms);
-        }
-        XDestroyWindow(d, me);
-        return out;
-    }
+    std::string selectionText(const char* name) { return x11test::selectionText(d, XInternAtom(d, name, False)); }
     // Opens the notebook from the monitor's menu at "~Settings" entry k (0: "~General").
     Window openSettingsAt(Window monitor, int k) {
         x11test::Geometry g = x11test::geometryOf(d, monitor);
@@ -119,8 +95,7 @@ struct SettingsPages : ::testing::Test {
 
 TEST_F(SettingsPages, APaletteChosenWithTheKeyboardShowsAtOnceAndIsSaved) {
     x11test::Monitor mon(x11test::testFolder("palette"));
-    ASSERT_TRUE(mon.start());
-    Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
+    Window w = x11test::startAndFind(d, mon);
     ASSERT_NE(w, 0u) << "the monitor's window never appeared";
     constexpr unsigned long kPaleGray = 0xCCCCCC, kBlack = 0x000000;
     // The default palette, Inverse Gray, paints the panes pale grey.
@@ -143,16 +118,12 @@ TEST_F(SettingsPages, APaletteChosenWithTheKeyboardShowsAtOnceAndIsSaved) {
     const auto profile = mon.dir() / "tarvex-monitor.ini";
     EXPECT_TRUE(waitFor([&] { return std::regex_search(readFile(profile), std::regex("iCurrPalette = int32 5\\b")); }, 5s))
         << readFile(profile);
-    x11test::sendDelete(d, w);
-    auto status = mon.wait(10s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0);
+    x11test::closeAndWait(d, mon, w);
 }
 
 TEST_F(SettingsPages, TheColourSampleShowsTheRoleChosenInTheList) {
     x11test::Monitor mon(x11test::testFolder("sample"));
-    ASSERT_TRUE(mon.start());
-    Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
+    Window w = x11test::startAndFind(d, mon);
     ASSERT_NE(w, 0u);
     Window dlg = openSettingsAt(w, 0);
     ASSERT_NE(dlg, 0u);
@@ -170,16 +141,12 @@ TEST_F(SettingsPages, TheColourSampleShowsTheRoleChosenInTheList) {
     EXPECT_TRUE(waitFor([&] { return pixelsOf(dlg, kMagenta) > 500; }, 2s)) << "magenta pixels: " << pixelsOf(dlg, kMagenta);
     x11test::key(d, XK_Escape);
     EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Settings") == 0; }, 5s));
-    x11test::sendDelete(d, w);
-    auto status = mon.wait(10s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0);
+    x11test::closeAndWait(d, mon, w);
 }
 
 TEST_F(SettingsPages, ThePasswordIsNeverCopiedAndIsStoredScrambled) {
     x11test::Monitor mon(x11test::testFolder("password"));
-    ASSERT_TRUE(mon.start());
-    Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
+    Window w = x11test::startAndFind(d, mon);
     ASSERT_NE(w, 0u);
     ASSERT_NE(openSettingsAt(w, 4), 0u) << "the Mail page never appeared";
     keyWith(XK_Alt_L, XK_e);  // "~Enabled": the account fields take input
@@ -214,10 +181,7 @@ TEST_F(SettingsPages, ThePasswordIsNeverCopiedAndIsStoredScrambled) {
     EXPECT_TRUE(waitFor([&] { return readFile(profile).find("cMailPass = hex 47f607375636275647 ") != std::string::npos; }, 5s))
         << readFile(profile);
     EXPECT_EQ(readFile(profile).find("topsecret"), std::string::npos);
-    x11test::sendDelete(d, w);
-    auto status = mon.wait(10s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0);
+    x11test::closeAndWait(d, mon, w);
 }
 
 }  // namespace
@@ -229,28 +193,17 @@ namespace {
 // the CPU page's spin button up and back down leaves the page as it was.
 TEST_F(SettingsPages, AChangedControlLeavesThePageAsItWas) {
     x11test::Monitor mon(x11test::testFolder("redraw"));
-    ASSERT_TRUE(mon.start());
-    Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
+    Window w = x11test::startAndFind(d, mon);
     ASSERT_NE(w, 0u) << "the monitor's window never appeared";
     Window dlg = openSettingsAt(w, 1);  // "~CPU Meter": the focus in the refresh interval's field
     ASSERT_NE(dlg, 0u) << "the settings notebook never appeared";
-    auto image = [&] {
-        x11test::Geometry g = x11test::geometryOf(d, dlg);
-        std::vector<unsigned long> px;
-        XImage* img = XGetImage(d, dlg, 0, 0, g.w, g.h, AllPlanes, ZPixmap);
-        if (!img) return px;
-        for (unsigned y = 0; y < g.h; ++y)
-            for (unsigned x = 0; x < g.w; ++x) px.push_back(XGetPixel(img, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF);
-        XDestroyImage(img);
-        return px;
-    };
-    const std::vector<unsigned long> before = image();
+    const std::vector<unsigned long> before = windowPixels(dlg);
     ASSERT_FALSE(before.empty());
     for (KeySym k : {XK_Up, XK_Down}) {
         x11test::key(d, k);
         x11test::pause(400ms);
     }
-    const std::vector<unsigned long> after = image();
+    const std::vector<unsigned long> after = windowPixels(dlg);
     ASSERT_EQ(after.size(), before.size());
     size_t changed = 0;
     std::string where;

@@ -1,6 +1,9 @@
 // Runs the real monitor on the test display and looks at its windows through Xlib.
 #pragma once
 
+// Before Xlib: its macros (None, Bool) would clash with gtest's names.
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -195,6 +198,51 @@ inline void sendDelete(Display* d, Window w) {
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, w, False, NoEventMask, &ev);
     XFlush(d);
+}
+
+// The text a selection (PRIMARY, CLIPBOARD) holds, asked of its owner as a program that pastes
+// asks it; empty when nobody holds it.
+inline std::string selectionText(Display* d, Atom selection) {
+    if (!XGetSelectionOwner(d, selection)) return "";
+    Window me = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    Atom prop = XInternAtom(d, "TARVEX_TEST_PASTE", False);
+    XConvertSelection(d, selection, XInternAtom(d, "UTF8_STRING", False), prop, me, CurrentTime);
+    XFlush(d);
+    std::string out;
+    XEvent ev;
+    for (int i = 0; i < 100; ++i) {
+        if (XCheckTypedWindowEvent(d, me, SelectionNotify, &ev)) {
+            if (ev.xselection.property != None) {
+                Atom type;
+                int format;
+                unsigned long n = 0, after = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(d, me, prop, 0, 4096, True, AnyPropertyType, &type, &format, &n, &after, &data) ==
+                        Success &&
+                    data)
+                    out.assign(reinterpret_cast<char*>(data), n);
+                if (data) XFree(data);
+            }
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XDestroyWindow(d, me);
+    return out;
+}
+
+// Starts the monitor on the test display and finds its frame; 0 when it never appeared.
+inline Window startAndFind(Display* d, Monitor& mon) {
+    EXPECT_TRUE(mon.start());
+    return waitForWindow(d, "Tarvex Monitor", std::chrono::seconds(10));
+}
+
+// Closes the monitor's window as a window manager does and expects a normal end.
+inline void closeAndWait(Display* d, Monitor& mon, Window w) {
+    sendDelete(d, w);
+    auto status = mon.wait(std::chrono::seconds(10));
+    ASSERT_TRUE(status.has_value()) << "the monitor did not end";
+    EXPECT_EQ(*status, 0);
 }
 
 // A program of the test's own (an X server, a window manager), ended with the test.
