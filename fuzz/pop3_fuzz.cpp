@@ -67,25 +67,28 @@ Dialogue expectedOf(const scripted::Script& s, uint32_t deadline) {
     for (int reply = 0; reply < 4; ++reply) {
         size_t end = pos;
         while (end < stream.size() && end - pos < kLine && stream[end] != '\n') ++end;
-        bool complete;
-        if (end < stream.size() && stream[end] == '\n' && end - pos < kLine) {
-            ++end;
-            complete = true;
-        } else {
-            complete = end - pos == kLine || (end == stream.size() && closes);
-        }
+        size_t kept = end;
+        // A line longer than kLine keeps its start; the rest of it up to its line feed is dropped.
+        while (end < stream.size() && stream[end] != '\n') ++end;
+        bool complete = end < stream.size() || closes;
+        if (end < stream.size()) ++end;
+        if (kept < end && stream[kept] == '\n' && kept - pos < kLine) ++kept;
         // The reply is read as a line but judged as a text, which ends at a NUL byte.
-        std::string line = stream.substr(pos, end - pos);
+        std::string line = stream.substr(pos, kept - pos);
         line = line.substr(0, line.find('\0'));
         pos = end;
         if (!complete || line.compare(0, 3, "+OK") != 0) return d;
         ++d.agreed;
         if (reply == 3) {
+            // A count is a plain decimal word after the blanks, no greater than 2^31 - 1.
             size_t p = 3;
-            while (p < line.size() && (line[p] < '0' || line[p] > '9')) ++p;
-            uint32_t v = 0;
-            while (p < line.size() && line[p] >= '0' && line[p] <= '9') v = v * 10u + static_cast<uint32_t>(line[p++] - '0');
-            d.count = v > 0x7FFFFFFFu ? 0 : v;
+            while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+            size_t digits = p;
+            uint64_t v = 0;
+            while (p < line.size() && line[p] >= '0' && line[p] <= '9' && v <= 0x7FFFFFFFu)
+                v = v * 10u + static_cast<uint64_t>(line[p++] - '0');
+            bool ended = p == line.size() || std::string(" \t\r\n").find(line[p]) != std::string::npos;
+            d.count = p > digits && ended && v <= 0x7FFFFFFFu ? static_cast<uint32_t>(v) : 0;
         }
     }
     return d;

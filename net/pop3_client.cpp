@@ -14,19 +14,42 @@ bool startsWithOk(const char* text) { return std::strncmp(text, "+OK", 3) == 0; 
 
 bool holdsLineBreak(PCSZ text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
 
-// The message count of a STAT reply: the first run of digits after "+OK", read in 32-bit
-// arithmetic. A number that is negative as a signed count cannot be one and gives 0.
+// The message count of a STAT reply: after "+OK" and its blanks, a run of decimal digits that
+// ends the word and fits a signed count. Anything else ("+OK -5 100", "+OK 4294967297",
+// "+OK 3x") is not a count and gives 0.
 LONG statCount(const char* reply) {
-    size_t len = std::strlen(reply);
-    const char* p = reply + (len < 3 ? len : 3);
-    while (*p && (*p < '0' || *p > '9')) ++p;
-    uint32_t value = 0;
-    while (*p >= '0' && *p <= '9') {
-        value = value * 10u + static_cast<uint32_t>(*p - '0');
-        ++p;
+    if (!startsWithOk(reply)) return 0;
+    const char* p = reply + 3;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p < '0' || *p > '9') return 0;
+    uint64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10u + static_cast<uint64_t>(*p - '0');
+        if (value > 0x7FFFFFFFu) return 0;
     }
-    return value > 0x7FFFFFFFu ? 0 : static_cast<LONG>(value);
+    if (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return 0;
+    return static_cast<LONG>(value);
 }
+
+// Reads one reply line into the buffer. A line longer than the buffer keeps its start and the
+// rest of it, up to its line feed, is read and dropped, so that it cannot pass for the next
+// reply. The count stored, or -2 when the rest did not arrive whole.
+LONG receiveReply(LONG socket, char* buffer, LONG capacity) {
+    LONG stored = tcpReceiveLine(socket, buffer, capacity);
+    if (stored != capacity - 1 || buffer[stored - 1] == '\n') return stored;
+    for (;;) {
+        char c;
+        LONG rc = tcpipReceive(socket, &c, 1);
+        if (rc == 0 || (rc == 1 && c == '\n')) return stored;
+        if (rc != 1) return -2;
+    }
+}
+
+// Overwrites the password's line wherever the exchange leaves it: on every way out of the call.
+struct WipedLine {
+    char text[kLineSize];
+    ~WipedLine() { explicit_bzero(text, sizeof text); }
+};
 
 // Formats one command line into the buffer; false when it does not fit whole.
 bool formatCommand(char* buffer, const char* format, PCSZ argument) {
@@ -115,7 +138,7 @@ LONG pop3Command(LONG socket, char* buffer, LONG capacity) {
     if (!buffer) return -1;
     LONG rc = tcpSendText(socket, buffer);
     if (rc < 0) return rc;
-    rc = tcpReceiveLine(socket, buffer, capacity);
+    rc = receiveReply(socket, buffer, capacity);
     if (rc < 0) return rc;
     return startsWithOk(buffer) ? 1 : 0;
 }
@@ -130,8 +153,9 @@ LONG pop3MessageCountWithin(PCSZ server, PCSZ port, PCSZ user, PCSZ password, UL
         tcpClose(s);
         return 0;
     }
-    char buffer[kLineSize];
-    if (tcpReceiveLine(s, buffer, kLineSize) <= 0 || !startsWithOk(buffer)) {
+    WipedLine line;
+    char* buffer = line.text;
+    if (receiveReply(s, buffer, kLineSize) <= 0 || !startsWithOk(buffer)) {
         tcpClose(s);
         return 0;
     }
@@ -140,6 +164,8 @@ LONG pop3MessageCountWithin(PCSZ server, PCSZ port, PCSZ user, PCSZ password, UL
         tcpClose(s);
         return 0;
     }
+    // The reply covers only the start of the PASS line; the rest of the password goes now.
+    explicit_bzero(buffer, kLineSize);
     std::strcpy(buffer, "STAT\r\n");
     if (pop3Command(s, buffer, kLineSize) <= 0) {
         tcpClose(s);

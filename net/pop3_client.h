@@ -32,11 +32,15 @@ LONG tcpReceiveLine(LONG socket, char* buffer, LONG capacity);
 // Shuts the socket down in both directions and closes it. 0.
 LONG tcpClose(LONG socket);
 
-// Sends the text in buffer and reads the reply line into it. 1 for a reply starting "+OK",
+// Sends the text in buffer and reads the reply line into it. A reply longer than the buffer
+// keeps its start; the rest of that line is read and dropped. 1 for a reply starting "+OK",
 // 0 for any other reply, negative when sending or receiving failed or there is no buffer.
 LONG pop3Command(LONG socket, char* buffer, LONG capacity);
 
-// Logs in and asks STAT: the number of messages waiting, or 0 on any failure. The dialogue ends by
+// Logs in and asks STAT: the number of messages waiting, or 0 on any failure. The count is the
+// plain decimal word after "+OK", at most 2^31 - 1; a reply with anything else counts nothing.
+// The greeting and every reply are read as whole lines, however long. The line that carried the
+// password is wiped once its reply is in. The dialogue ends by
 // closing the connection, never with QUIT, so nothing in the mailbox changes. A user name or
 // password that holds a carriage return or line feed fails the check before anything is sent.
 // On POP3_TLS_PORT the dialogue runs over TLS.

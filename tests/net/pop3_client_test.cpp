@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,7 +126,12 @@ TEST(Pop3MessageCount, StatReplies) {
         LONG count;
     } cases[] = {
         {"+OK 0 0\r\n", 0},  {"+OK 12 345\r\n", 12}, {"+OK\r\n", 0},         {"+OK 5 900\r\n", 5},
-        {"+OK  7\r\n", 7},   {"+OK 2147483647\r\n", 2147483647},   {"+OKx3 1\r\n", 3},     {"-ERR later\r\n", 0},  {"+OK 4294967295 1\r\n", 0},
+        {"+OK  7\r\n", 7},   {"+OK 2147483647\r\n", 2147483647},   {"-ERR later\r\n", 0},  {"+OK 4294967295 1\r\n", 0},
+        {"+OK\t7\t1\r\n", 7}, {"+OK 007 1\r\n", 7},
+        // Not a plain decimal count in range: nothing is counted.
+        {"+OK -5 100\r\n", 0}, {"+OK +5 100\r\n", 0}, {"+OK 4294967297\r\n", 0}, {"+OK 2147483648\r\n", 0},
+        {"+OK 99999999999999999999 1\r\n", 0}, {"+OKx3 1\r\n", 0}, {"+OK 3x 1\r\n", 0}, {"+OK x 3\r\n", 0},
+        {"+OK 5,900\r\n", 0},
     };
     for (const auto& c : cases) {
         Pop3TestServer server(standard(c.reply));
@@ -155,14 +161,6 @@ TEST(Pop3MessageCount, RefusedStepsEndTheDialogue) {
              l.answer("-ERR wrong password\r\n");
          },
          {"USER joe\r\n", "PASS secret\r\n"}},
-        {"greeting of 600 bytes",
-         [](Pop3TestServer::Link& l) {
-             l.send("+OK" + std::string(597, 'g') + "\r\n");
-             l.answer("+OK\r\n");
-             l.answer("+OK\r\n");
-             l.answer("+OK 9 9\r\n");
-         },
-         {"USER joe\r\n"}},
         {"close after a greeting without line feed",
          [](Pop3TestServer::Link& l) {
              l.send("+OK");
@@ -189,6 +187,75 @@ TEST(Pop3MessageCount, RefusedStepsEndTheDialogue) {
         EXPECT_EQ(check(server), 0) << c.what;
         EXPECT_EQ(server.lines(), c.sent) << c.what;
     }
+}
+
+TEST(Pop3MessageCount, EachReplyIsOneLineHoweverLong) {
+    // Lines longer than the client keeps: whatever follows the kept start on the same line is
+    // no reply, though it looks like one at every cut.
+    std::string pad = std::string(508, 'g');
+    struct Case {
+        const char* what;
+        std::string greeting;
+        std::string statReply;
+        LONG count;
+    } cases[] = {
+        {"greeting of 600 bytes", "+OK" + std::string(597, 'g') + "\r\n", "+OK 9 9\r\n", 9},
+        {"greeting whose tail holds replies", "+OK" + pad + "+OK" + pad + "+OK" + pad + "+OK 4242\r\n", "+OK 3 3\r\n", 3},
+        {"greeting of exactly 511 bytes and its line end", "+OK" + std::string(506, 'g') + "\r\n", "+OK 4 4\r\n", 4},
+        {"greeting of 511 bytes before its line end", "+OK" + pad + "\r\n", "+OK 6 6\r\n", 6},
+        {"long STAT reply", "+OK hi\r\n", "+OK 8 " + std::string(1000, '1') + "\r\n", 8},
+    };
+    for (const auto& c : cases) {
+        Pop3TestServer server([&c](Pop3TestServer::Link& l) {
+            l.send(c.greeting);
+            l.answer("+OK user\r\n");
+            l.answer("+OK logged in\r\n");
+            l.answer(c.statReply);
+        });
+        EXPECT_EQ(check(server), c.count) << c.what;
+        EXPECT_EQ(server.lines(), kLogin) << c.what;
+    }
+}
+
+TEST(Pop3MessageCount, ThePasswordDoesNotStayOnTheStack) {
+    // The check runs on a stack of our own, which is then searched for the password.
+    constexpr size_t kStack = 1 << 20;
+    std::vector<char> stack(kStack, 0);
+    const std::string password = "hunter2-Zq8w-and-longer-than-any-reply";
+    Pop3TestServer server([](Pop3TestServer::Link& l) {
+        l.send("+OK\r\n");
+        l.answer("+OK\r\n");
+        l.answer("+OK\r\n");
+        l.answer("+OK 2 2\r\n");
+    });
+    std::string port = server.port();
+    struct Call {
+        const char* port;
+        const char* password;
+        LONG count;
+    } call{port.c_str(), password.c_str(), -1};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    ASSERT_EQ(pthread_attr_setstack(&attr, stack.data(), kStack), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* arg) -> void* {
+                      auto* c = static_cast<Call*>(arg);
+                      c->count = pop3MessageCountWithin("127.0.0.1", c->port, "joe", c->password, 5000, POP3_TLS_BY_PORT);
+                      return nullptr;
+                  },
+                  &call),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    server.finish();
+    EXPECT_EQ(call.count, 2);
+    EXPECT_EQ(server.lines(), (Lines{"USER joe\r\n", "PASS " + password + "\r\n", "STAT\r\n"}));
+    // Replies overwrite the start of the line; look for any sizeable piece of the password.
+    std::string left(stack.begin(), stack.end());
+    for (size_t at = 0; at + 8 <= password.size(); at += 8)
+        EXPECT_EQ(left.find(password.substr(at, 8)), std::string::npos) << password.substr(at, 8);
 }
 
 TEST(Pop3MessageCount, BadPortMakesNoConnection) {
