@@ -127,6 +127,8 @@ struct SettingsRecord {
     // Run-time values published by the monitor threads (not persisted).
     std::atomic<int32_t> cpuLoad[2] = {0, 0};
     std::atomic<int32_t> processorCount{1};
+    std::atomic<int32_t> cpuBusiest{0};  // the busiest processor's number, counted from 0
+    std::atomic<uint64_t> totalMemory{0};  // bytes of memory in all, 0 when unknown
     std::atomic<uint64_t> freeMemory{0};  // bytes; 64-bit so machines with more than 4 GiB free show the truth
     Uptime uptime;
     std::atomic<int32_t> mailCount{0};

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "app/globals.h"
+#include "app/meter_status.h"
 #include "app/monitor_threads.h"
 #include "app/profile_settings.h"
 #include "app/settings.h"
 #include "net/echo_probe.h"
+#include "net/site_watch.h"
 #include "pm/dos.h"
 #include "pm/win.h"
 #include "ui/run_program.h"
@@ -124,6 +126,7 @@ void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io) {
     if (state.sites) io.releaseSites(state.sites);
     state.sites = io.copySites();
     ULONG entries = countSiteEntries(state.sites);
+    siteWatchStartCycle(state.sites);
     ULONG period = connectivityIntervalSeconds() * 1000;
     if (entries == 0) {
         io.sleep(period);
@@ -135,7 +138,14 @@ void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io) {
     for (ULONG i = 0; i < entries; ++i) {
         char* end = std::strchr(entry, '\n');
         if (end) *end = '\0';
-        if (io.ping(entry, kTries, kPayload) == 0) {
+        LONG answered = io.ping(entry, kTries, kPayload);
+        // Without a socket to send on nothing was asked, so nothing is reported about the site.
+        if (answered == ECHO_NO_SOCKET) {
+            siteWatchNoRights();
+        } else {
+            siteWatchNote(entry, answered > 0, meterStatusClock());
+        }
+        if (answered == 0) {
             if (Settings.iConnBeep != 0) {
                 io.beep(kBeepHz, 1);
                 io.sleep(64);

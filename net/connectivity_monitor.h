@@ -43,7 +43,10 @@ ULONG connectivityIntervalSeconds();
 // The number of entries in a site list text: the pieces between line feeds, where a line feed at
 // the very end starts no further entry.
 ULONG countSiteEntries(const char* sites);
-// One cycle: release the previous copy, take a new one, probe every entry, react, pause.
+// One cycle: release the previous copy, take a new one, probe every entry, react, pause. A site
+// that was not answered (ping 0) beeps or starts the program; one that could not be asked at all
+// (ECHO_NO_SOCKET, no rights to send echo requests) does neither. What was found goes to the
+// site watch (net/site_watch.h).
 void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io);
 
 // The platform's table: copySiteList, pingCount, DosBeep, DosSleep, runProgramWithArguments.

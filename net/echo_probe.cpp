@@ -62,7 +62,7 @@ LONG pingHostWithin(PCSZ host, LONG size, ULONG waitMs) {
     PID pid = DosQueryProcessId();
     const BYTE identifier[2] = {static_cast<BYTE>(pid & 0xFF), static_cast<BYTE>((pid >> 8) & 0xFF)};
     LONG s = tcpipEchoSocket(identifier);
-    if (s < 0) return -1;
+    if (s < 0) return ECHO_NO_SOCKET;
 
     TCPIPADDR destination;
     destination.port = tcpipHostToNetShort(7);
@@ -121,6 +121,7 @@ LONG pingCount(PCSZ host, LONG tries, LONG size) {
     LONG successes = 0;
     for (LONG i = 0; i < tries; ++i) {
         LONG r = pingHost(host, size);
+        if (r == ECHO_NO_SOCKET) return ECHO_NO_SOCKET;
         DosSleep(32);
         if (r >= 0) ++successes;
     }

@@ -1,6 +1,7 @@
 #include "net/mail_monitor.h"
 
 #include "app/globals.h"
+#include "app/meter_status.h"
 #include "app/monitor_threads.h"
 #include "app/settings.h"
 #include "net/pop3_client.h"
@@ -14,7 +15,7 @@ std::atomic<int32_t> mailRepeatAlert{0};
 namespace {
 constexpr auto relaxed = std::memory_order_relaxed;
 
-LONG platformCount() {
+LONG platformCount(char* why, size_t whySize) {
     char server[StringSetting::kSize];
     char port[StringSetting::kSize];
     char user[StringSetting::kSize];
@@ -23,7 +24,7 @@ LONG platformCount() {
     Settings.cMailPort.copyTo(port);
     Settings.cMailUser.copyTo(user);
     Settings.cMailPass.copyTo(password);
-    LONG count = pop3MessageCount(server, port, user, password);
+    LONG count = pop3CheckMailbox(server, port, user, password, POP3_EXCHANGE_MS, POP3_TLS_BY_PORT, why, whySize);
     volatile char* wipe = password;  // the password leaves no copy behind on this stack
     for (size_t i = 0; i < sizeof password; ++i) wipe[i] = '\0';
     return count;
@@ -44,11 +45,23 @@ std::atomic<bool> mailCheckBusy{false};
 HWND requestedPane = NULLHANDLE;
 const MailCheckIo* requestedIo = nullptr;
 
-// Steps 1 to 9 of one check.
+// One check and its reactions.
 void runMailCheck(HWND pane, const MailCheckIo& io) {
-    int32_t count = io.count();
+    char why[kMailWhySize] = "";
+    LONG reply = io.count(why, sizeof why);
+    if (reply < 0) {
+        why[sizeof why - 1] = '\0';
+        reportReadingFailed(Meter::mail, why[0] ? why : "the check failed");
+        io.invalidate(pane);
+        return;
+    }
+    bool wasStale = meterStatus(Meter::mail).stale;
+    reportReadingOk(Meter::mail);
+    int32_t count = static_cast<int32_t>(reply);
     Settings.mailCount.store(count, relaxed);
     int32_t previous = mailPrevCount.load(relaxed);
+    // The mark of the failed checks before this one goes.
+    if (wasStale && count == previous) io.invalidate(pane);
     if (count == previous && mailRepeatAlert.load(relaxed) == 0) return;
     if (Settings.iMailBeep != 0 || mailRepeatAlert.load(relaxed) != 0) io.beep();
     if (Settings.iMailLoop == 0) mailRepeatAlert.store(0, relaxed);

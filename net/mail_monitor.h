@@ -3,25 +3,34 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "pm/types.h"
 
-// The count as it was after the last change; the next check is compared with it.
+// The count of the last successful check; the next successful check is compared with it, so a
+// failed check in between never looks like new mail.
 extern std::atomic<int32_t> mailPrevCount;
 // While set, every check beeps, whether or not the count changed.
 extern std::atomic<int32_t> mailRepeatAlert;
 
 // What a check does outside itself. The platform's table is mailCheckPlatform; tests record.
+// Room for the reason of a failed check, with its NUL.
+inline constexpr size_t kMailWhySize = 160;
+
 struct MailCheckIo {
-    LONG (*count)();               // the POP3 exchange with the account settings
+    // The mailbox query with the account settings: the message count, or a negative value with
+    // the reason written into why (whySize bytes). Any protocol reports through it.
+    LONG (*count)(char* why, size_t whySize);
     void (*beep)();                // 3150 Hz for 1 ms
     void (*invalidate)(HWND pane); // repaint the mail pane
     void (*requestProgram)();      // post UM_RUNPROGRAM for cMailRun to MainFrame
 };
 extern const MailCheckIo mailCheckPlatform;
 
-// One check and its reactions, on the calling thread. Only one check runs at a time: a check
+// One check and its reactions, on the calling thread. A failed check keeps the count shown, marks
+// the mail meter stale with the reason (app/meter_status.h) and alerts nothing; the new-mail
+// alerts (beep, program) come from this one place, after a successful check. Only one check runs at a time: a check
 // asked for while another runs (periodic or requested) is folded into that one, and FALSE
 // is returned without doing anything.
 BOOL checkMail(HWND pane);

@@ -143,37 +143,99 @@ LONG pop3Command(LONG socket, char* buffer, LONG capacity) {
     return startsWithOk(buffer) ? 1 : 0;
 }
 
-LONG pop3MessageCountWithin(PCSZ server, PCSZ port, PCSZ user, PCSZ password, ULONG budgetMs, ULONG tlsRule) {
+namespace {
+// Writes a failure's reason; a server's reply is added in printable characters only, without
+// its line end, so that it can stand in a tooltip.
+LONG failWith(char* why, size_t whySize, const char* reason, const char* reply = nullptr) {
+    if (!why || whySize == 0) return -1;
+    int n = std::snprintf(why, whySize, "%s", reason);
+    if (reply && *reply && n >= 0 && static_cast<size_t>(n) + 3 < whySize) {
+        size_t at = static_cast<size_t>(n);
+        why[at++] = ':';
+        why[at++] = ' ';
+        for (const char* p = reply; *p && *p != '\r' && *p != '\n' && at + 1 < whySize && p - reply < 80; ++p)
+            why[at++] = (*p >= 0x20 && *p < 0x7F) ? *p : '?';
+        why[at] = '\0';
+    }
+    return -1;
+}
+
+// A STAT reply whose count is a plain zero ("+OK 0 0").
+bool statSaysZero(const char* reply) {
+    const char* p = reply + 3;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p != '0') return false;
+    while (*p == '0') ++p;
+    return *p == '\0' || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
+}
+
+const char* connectFailure(LONG rc) {
+    switch (rc) {
+    case -1: return "the server's name was not found";
+    case -2: return "the port is not a number from 1 to 65535";
+    case -3: return "no socket could be opened";
+    default: return "no connection to the server (refused, unreachable or timed out)";
+    }
+}
+}  // namespace
+
+LONG pop3CheckMailbox(PCSZ server, PCSZ port, PCSZ user, PCSZ password, ULONG budgetMs, ULONG tlsRule, char* why,
+                      size_t whySize) {
+    if (why && whySize) why[0] = '\0';
     // A line break in the account would let it add commands of its own.
-    if (holdsLineBreak(user) || holdsLineBreak(password)) return 0;
+    if (holdsLineBreak(user) || holdsLineBreak(password))
+        return failWith(why, whySize, "the user name or password holds a line break");
     LONG s = tcpConnectWithin(server, port, budgetMs);
-    if (s < 0) return 0;
+    if (s < 0) return failWith(why, whySize, connectFailure(s));
     bool tls = tlsRule == POP3_TLS_ALWAYS || tcpPortFromText(port) == POP3_TLS_PORT;
     if (tls && tcpStartTls(s, server) != 0) {
         tcpClose(s);
-        return 0;
+        return failWith(why, whySize, "TLS failed: no handshake, or the server's certificate was not accepted");
     }
     WipedLine line;
     char* buffer = line.text;
-    if (receiveReply(s, buffer, kLineSize) <= 0 || !startsWithOk(buffer)) {
+    LONG rc = receiveReply(s, buffer, kLineSize);
+    if (rc <= 0 || !startsWithOk(buffer)) {
         tcpClose(s);
-        return 0;
+        return rc <= 0 ? failWith(why, whySize, "the server sent no greeting")
+                       : failWith(why, whySize, "the server refused the session", buffer);
     }
-    if (!formatCommand(buffer, "USER %s\r\n", user) || pop3Command(s, buffer, kLineSize) <= 0 ||
-        !formatCommand(buffer, "PASS %s\r\n", password) || pop3Command(s, buffer, kLineSize) <= 0) {
+    if (!formatCommand(buffer, "USER %s\r\n", user)) {
         tcpClose(s);
-        return 0;
+        return failWith(why, whySize, "the user name is too long");
+    }
+    rc = pop3Command(s, buffer, kLineSize);
+    if (rc > 0) {
+        if (!formatCommand(buffer, "PASS %s\r\n", password)) {
+            tcpClose(s);
+            return failWith(why, whySize, "the password is too long");
+        }
+        rc = pop3Command(s, buffer, kLineSize);
+    }
+    if (rc <= 0) {
+        tcpClose(s);
+        return rc < 0 ? failWith(why, whySize, "the server stopped answering during the login")
+                      : failWith(why, whySize, "the server refused the login", buffer);
     }
     // The reply covers only the start of the PASS line; the rest of the password goes now.
     explicit_bzero(buffer, kLineSize);
     std::strcpy(buffer, "STAT\r\n");
-    if (pop3Command(s, buffer, kLineSize) <= 0) {
+    rc = pop3Command(s, buffer, kLineSize);
+    if (rc <= 0) {
         tcpClose(s);
-        return 0;
+        return rc < 0 ? failWith(why, whySize, "the server stopped answering before the count")
+                      : failWith(why, whySize, "the server refused the count", buffer);
     }
     LONG count = statCount(buffer);
     tcpClose(s);
+    // statCount gives 0 for a reply it cannot read too; that is no count at all.
+    if (count == 0 && !statSaysZero(buffer)) return failWith(why, whySize, "the server's count could not be read", buffer);
     return count;
+}
+
+LONG pop3MessageCountWithin(PCSZ server, PCSZ port, PCSZ user, PCSZ password, ULONG budgetMs, ULONG tlsRule) {
+    LONG count = pop3CheckMailbox(server, port, user, password, budgetMs, tlsRule, nullptr, 0);
+    return count < 0 ? 0 : count;
 }
 
 LONG pop3MessageCount(PCSZ server, PCSZ port, PCSZ user, PCSZ password) {

@@ -1,6 +1,8 @@
 // TCP client and POP3 mailbox count: four small TCP operations and the POP3 dialogue on them.
 #pragma once
 
+#include <cstddef>
+
 #include "pm/types.h"
 
 // The whole exchange of one check, from the connection attempt to the last reply, is bounded
@@ -52,3 +54,9 @@ inline constexpr ULONG POP3_TLS_ALWAYS = 1;
 
 // pop3MessageCount with its time bound and transport rule given.
 LONG pop3MessageCountWithin(PCSZ server, PCSZ port, PCSZ user, PCSZ password, ULONG budgetMs, ULONG tlsRule);
+
+// The same exchange that tells a failure from an empty mailbox: the count, or -1 with the reason
+// in why (at most whySize bytes with the NUL; why may be null). A server's refusal is quoted in
+// printable characters.
+LONG pop3CheckMailbox(PCSZ server, PCSZ port, PCSZ user, PCSZ password, ULONG budgetMs, ULONG tlsRule, char* why,
+                      size_t whySize);

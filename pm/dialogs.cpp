@@ -212,6 +212,7 @@ ULONG WinProcessDlg(HWND dlg) {
         if (!f || topLevelOf(f) != top) WinSetFocus(HWND_DESKTOP, dlg);
     }
     rec->running = true;
+    modalDialogStarted(top);
     QMSG m;
     while ((rec = dialogRecord(dlg)) && !rec->dismissed) {
         if (!WinGetMsg(0, &m, 0, 0, 0)) {
@@ -226,6 +227,7 @@ ULONG WinProcessDlg(HWND dlg) {
         if (isInputMessage(m.msg) && topLevelOf(m.hwnd) != top) continue;
         WinDispatchMsg(0, &m);
     }
+    modalDialogEnded(top);
     if (!(rec = dialogRecord(dlg))) return DID_ERROR;
     rec->running = false;
     WinShowWindow(dlg, FALSE);

@@ -213,14 +213,16 @@ MeminfoReader& meminfoReader() {
 }
 }  // namespace
 
-APIRET Dos16MemAvail(uint64_t* bytes) {
+namespace {
+// One "Key: N kB" line of /proc/meminfo, in bytes.
+APIRET meminfoBytes(const char* key, uint64_t* bytes) {
     if (!bytes) return ERROR_INVALID_PARAMETER;
     MeminfoReader& r = meminfoReader();
     std::lock_guard<std::mutex> guard(r.lock);
     long got = r.file.read(r.buf, sizeof r.buf);
     if (got < 0) return ERROR_FILE_NOT_FOUND;
-    static constexpr char kKey[] = "MemAvailable:";
-    constexpr size_t kKeyLen = sizeof kKey - 1;
+    const char* kKey = key;
+    const size_t kKeyLen = std::strlen(key);
     const char* end = r.buf + got;
     for (const char* q = r.buf; q < end;) {
         const char* eol = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q)));
@@ -239,6 +241,12 @@ APIRET Dos16MemAvail(uint64_t* bytes) {
     }
     return ERROR_READ_FAULT;
 }
+
+}  // namespace
+
+APIRET Dos16MemAvail(uint64_t* bytes) { return meminfoBytes("MemAvailable:", bytes); }
+
+APIRET DosMemTotal(uint64_t* bytes) { return meminfoBytes("MemTotal:", bytes); }
 
 APIRET DosTmrQueryFreq(ULONG* frequency) {
     if (!frequency) return ERROR_INVALID_PARAMETER;

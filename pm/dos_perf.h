@@ -54,6 +54,8 @@ APIRET DosPerfQueryCounters(CPUUTIL* total, CPUUTIL* processors, ULONG records, 
 // Stores the memory available to programs, in bytes, into *bytes. A 64-bit count: machines have
 // more than 4 GiB. Returns NO_ERROR, ERROR_FILE_NOT_FOUND or ERROR_READ_FAULT (value unchanged).
 APIRET Dos16MemAvail(uint64_t* bytes);
+// The bytes of memory the system has in all.
+APIRET DosMemTotal(uint64_t* bytes);
 
 // ---- high-resolution timer ----------------------------------------------------------------------
 struct QWORD {

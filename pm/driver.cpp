@@ -24,6 +24,8 @@ std::vector<std::pair<ULONG, ULONG>> nullBeeps;
 std::vector<std::pair<unsigned long, unsigned long>> nullRestacks;
 std::vector<MenuEntry> nullLastMenu;
 POINTL nullLastMenuAt;
+std::string nullTip;
+RECTL nullTipArea;
 USHORT nullMenuChoice = 0;
 
 void nullWait(double seconds) {
@@ -70,6 +72,12 @@ Driver fillDefaults(Driver d) {
     if (!d.setPointer) d.setPointer = [](HostWindow, LONG) {};
     if (!d.queryPointerPos) d.queryPointerPos = [](POINTL*) { return false; };
     if (!d.trackFeedback) d.trackFeedback = [](const RECTL*) {};
+    if (!d.toolTip)
+        d.toolTip = [](HostWindow, const RECTL* area, const char* text) {
+            std::lock_guard<std::mutex> g(nullLock);
+            nullTip = text ? text : "";
+            if (area) nullTipArea = *area;
+        };
     if (!d.desktopSize) d.desktopSize = [](LONG* cx, LONG* cy) { *cx = nullDeskCx; *cy = nullDeskCy; };
     if (!d.restack)
         d.restack = [](unsigned long id, unsigned long belowOf) {
@@ -175,6 +183,12 @@ std::vector<std::pair<unsigned long, unsigned long>> nullTakeRestacks() {
 void nullChooseMenuItem(USHORT id) {
     std::lock_guard<std::mutex> g(nullLock);
     nullMenuChoice = id;
+}
+
+std::string nullToolTipShown(RECTL* area) {
+    std::lock_guard<std::mutex> g(nullLock);
+    if (area) *area = nullTipArea;
+    return nullTip;
 }
 
 std::vector<MenuEntry> nullLastMenuShown(POINTL* at) {

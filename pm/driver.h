@@ -107,6 +107,10 @@ struct Driver {
     void (*wake)() = nullptr;
     void (*setPointer)(HostWindow w, LONG sysPointer) = nullptr;
     bool (*queryPointerPos)(POINTL* pt) = nullptr;
+    // Shows the tooltip text for the area (desktop coordinates) of the host window, or hides the
+    // tooltip when text is null. Called again with the same area while the tip is up when only
+    // its text changed: the tip shown follows without hiding.
+    void (*toolTip)(HostWindow w, const RECTL* area, const char* text) = nullptr;
     // Shows the outline of a rectangle being tracked, or hides it when r is null.
     void (*trackFeedback)(const RECTL* r) = nullptr;
 
@@ -166,6 +170,8 @@ enum class MouseEvent { Move, Button1Down, Button1Up, Button2Down, Button2Up, Bu
 void inputMouse(HWND topLevel, MouseEvent ev, LONG desktopX, LONG desktopY, bool doubleClick);
 // A key: vk one of the VK_ values or 0, ch the character or 0.
 void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up);
+// The pointer left the top-level window: its tooltip goes.
+void inputPointerLeft(HWND topLevel);
 // Text dropped at desktop coordinates onto the top-level window (drag and drop). A text of the
 // form "size.face" sets the font of the window under the drop, as a font palette does.
 void inputDrop(HWND topLevel, LONG desktopX, LONG desktopY, const char* text);

@@ -209,6 +209,7 @@ bool openX11Driver() {
     };
     drv.beep = beep;
     takeDisplayDpi();
+    x11::fillToolTipSlots(drv);
     drv.chooseFile = x11ChooseFile;
     addX11Dialogs(drv);
     installDriver(drv);

@@ -56,6 +56,7 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG, ULON
     Window* near = window(topLevelOf(owner));
     // The host's menu runs until an item is chosen or the menu is dismissed; the keyboard and
     // either mouse button work in it, and it is kept on the screen.
+    hideToolTip();  // a tip never covers the menu
     USHORT chosen = driver().popupMenu(near ? near->host : nullptr, entriesOf(t->items, t->count), p.x, p.y);
     // The menu took the button that opened it, release and all.
     releaseMouse();

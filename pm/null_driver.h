@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,8 @@ std::vector<std::pair<ULONG, ULONG>> nullTakeBeeps();
 std::vector<std::pair<unsigned long, unsigned long>> nullTakeRestacks();
 // The item the next popup menu returns (0: the menu is dismissed).
 void nullChooseMenuItem(USHORT id);
+// The tooltip the null driver shows ("" for none), and the last area one was shown for.
+std::string nullToolTipShown(RECTL* area = nullptr);
 // The items of the last menu popped up, and where.
 std::vector<MenuEntry> nullLastMenuShown(POINTL* at);
 }  // namespace pm

@@ -201,6 +201,10 @@ BOOL WinSetParent(HWND hwnd, HWND parent, BOOL redraw);
 LONG WinQueryWindowText(HWND hwnd, LONG cch, PSZ buf);
 LONG WinQueryWindowTextLength(HWND hwnd);
 BOOL WinSetWindowText(HWND hwnd, PCSZ text);
+// The window's tooltip: a text of one or more lines that the display shows beside the pointer
+// once it has rested on the window for half a second; empty or null for none. A tooltip being
+// shown follows a change of its text at once. Window thread.
+BOOL WinSetToolTip(HWND hwnd, PCSZ text);
 LONG WinQueryClassName(HWND hwnd, LONG cch, PSZ buf);
 
 // ---- messages ----------------------------------------------------------------------------------

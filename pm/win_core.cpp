@@ -461,6 +461,7 @@ void destroyTree(HWND hwnd) {
     Window* w = window(hwnd);
     if (!w || w->destroying) return;
     w->destroying = true;
+    toolTipWindowGone(hwnd);
     WinSendMsg(hwnd, WM_DESTROY, 0, 0);
     w = window(hwnd);
     if (!w) return;

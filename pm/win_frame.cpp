@@ -384,6 +384,7 @@ void inputMouse(HWND topLevel, MouseEvent ev, LONG desktopX, LONG desktopY, bool
         gCapture = target;
     else if (ev == MouseEvent::Button1Up || ev == MouseEvent::Button2Up || ev == MouseEvent::Button3Up)
         gCapture = 0;
+    toolTipPointerAt(topLevel, target, gButtonsDown != 0 || ev != MouseEvent::Move);
     WinPostMsg(target, messageFor(ev, doubleClick),
                MPFROM2SHORT(static_cast<USHORT>(static_cast<SHORT>(local.x)), static_cast<USHORT>(static_cast<SHORT>(local.y))),
                0);

@@ -37,6 +37,7 @@ struct Window {
     HWND owner = 0;
     ULONG style = 0;
     std::string text;
+    std::string toolTip;  // shown while the pointer rests on the window; empty for none
     std::map<ULONG, std::vector<uint8_t>> presParams;
     std::vector<HWND> children;  // z-order, index 0 is the top
     LONG x = 0, y = 0, cx = 0, cy = 0;  // relative to the parent
@@ -115,6 +116,18 @@ void childWindowPlaced(HWND hwnd);
 inline bool rectEmpty(const RECTL& r) { return r.xLeft >= r.xRight || r.yBottom >= r.yTop; }
 RECTL rectIntersect(const RECTL& a, const RECTL& b);
 RECTL rectUnion(const RECTL& a, const RECTL& b);
+
+// Tooltips (pm/win_tooltip.cpp). The pointer moved over target, a window of topLevel; a button
+// is held while buttonsHeld. Shows, moves or hides the tooltip through the driver.
+void toolTipPointerAt(HWND topLevel, HWND target, bool buttonsHeld);
+// A window is being destroyed: a tip of it (or of a window of its top level) goes.
+void toolTipWindowGone(HWND hwnd);
+// Hides the tooltip shown, if any (a menu or a dialog opens, a button is pressed).
+void hideToolTip();
+// Modal dialogs running on the window thread, innermost last: while one runs, windows of other
+// top-level windows show no tooltip, as they take no input.
+void modalDialogStarted(HWND topLevel);
+void modalDialogEnded(HWND topLevel);
 
 // Pointer position of the last mouse event, desktop coordinates.
 POINTL lastMousePos();

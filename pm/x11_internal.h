@@ -47,6 +47,9 @@ void noteDesktopEvents();
 // Ends the program as a broken connection does (driver_x11.cpp).
 void displayLost();
 
+// ---- tooltips (x11_tooltip.cpp); after the display's resolution is known ----
+void fillToolTipSlots(Driver& drv);
+
 // ---- popup menus (x11_menu.cpp) ----
 void fillMenuSlots(Driver& drv);
 

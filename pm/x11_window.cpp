@@ -128,7 +128,9 @@ public:
         case FL_DRAG:
             inputMouse(hwnd_, MouseEvent::Move, dx, dy, false);
             return 1;
-        case FL_LEAVE: return 1;
+        case FL_LEAVE:
+            inputPointerLeft(hwnd_);
+            return 1;
         case FL_PUSH: {
             bool dbl = Fl::event_clicks() > 0;
             int b = Fl::event_button();

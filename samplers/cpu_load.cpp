@@ -65,6 +65,7 @@ void measureMachine(CpuSampler& s) {
             bestBusy = worked;
             bestTime = elapsed;
             measured = true;
+            s.busiestProcessor = p;
         }
     }
     // Processors past the highest one listed now went offline.
@@ -120,6 +121,7 @@ MonitorPass cpuLoadPass(CpuMonitorState& st) {
         const bool all = Settings.iCPUAll != 0;
         st.p0 = all ? machineCpuLoad() : cpuLoadOf(0);
         st.p1 = all ? busiestCpuLoad() : cpuLoadOf(1);
+        Settings.cpuBusiest.store(static_cast<int32_t>(cpuSampler.busiestProcessor), std::memory_order_relaxed);
     }
     auto accept = [&] {
         Settings.cpuLoad[0].store(st.p0, std::memory_order_relaxed);

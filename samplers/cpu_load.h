@@ -28,6 +28,7 @@ struct CpuSampler {
     uint64_t lastBusy[CPU_SAMPLER_PROCESSORS] = {};
     LONG machineLoad = 0;
     LONG busiestLoad = 0;
+    ULONG busiestProcessor = 0;  // which one that is, counted from 0
 };
 extern CpuSampler cpuSampler;
 

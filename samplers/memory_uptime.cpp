@@ -56,6 +56,8 @@ APIRET readUptime(Uptime& out) {
 
 MonitorPass freeMemoryPass() {
     readFreeMemory(Settings.freeMemory);
+    uint64_t total = 0;
+    if (DosMemTotal(&total) == NO_ERROR) Settings.totalMemory.store(total, std::memory_order_relaxed);
     return MonitorPass{1, samplerSeconds(Settings.iRAMInterval) * 1000};
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/globals.h"
+#include "app/meter_status.h"
 #include "app/settings.h"
 #include "pm/dos_time.h"
 #include "pm/gpi.h"
@@ -91,6 +92,17 @@ void buildMemoryText(bool twoLines, char* mainLine, char* secondLine) {
     }
 }
 
+// The count of the last successful check; a "?" after it while the checks fail, and alone when
+// no check has succeeded yet.
+void buildMailText(char* mainLine) {
+    MeterStatus status = meterStatus(Meter::mail);
+    if (status.stale && !status.everRead) {
+        append(mainLine, "?");
+        return;
+    }
+    append(mainLine, "%d%s", Settings.mailCount.load(std::memory_order_relaxed), status.stale ? "?" : "");
+}
+
 void drawText(HPS ps, const char* text, const RECTL& rect) {
     RECTL r = rect;
     WinDrawText(ps, -1, text, &r, currentPalette.text, 0, DT_CENTER | DT_VCENTER);
@@ -173,7 +185,7 @@ void buildPaneText(ULONG paneId, bool twoLines, char* mainLine, char* secondLine
     mainLine[0] = 0;
     secondLine[0] = 0;
     switch (paneId) {
-    case kMailPaneId: append(mainLine, "%d", Settings.mailCount.load(std::memory_order_relaxed)); break;
+    case kMailPaneId: buildMailText(mainLine); break;
     case kTrafficPaneId: buildTrafficText(twoLines, mainLine, secondLine); break;
     case kMemoryPaneId: buildMemoryText(twoLines, mainLine, secondLine); break;
     default: break;

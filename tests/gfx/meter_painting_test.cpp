@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/meter_status.h"
 #include "app/settings.h"
 #include "gfx_fixture.h"
 #include "pm/dos_time.h"
@@ -137,6 +138,16 @@ TEST_F(MeterPane, TextsForEveryMode) {
     }
     Settings.mailCount = -3;
     EXPECT_STREQ(text(1024, false).main, "-3");
+    // A failing mail check marks the last known count, or shows no count before any success.
+    Settings.mailCount = 12;
+    resetMeterStatus(Meter::mail);
+    reportReadingFailed(Meter::mail, "down");
+    EXPECT_STREQ(text(1024, false).main, "?");
+    reportReadingOk(Meter::mail);
+    EXPECT_STREQ(text(1024, false).main, "12");
+    reportReadingFailed(Meter::mail, "down");
+    EXPECT_STREQ(text(1024, false).main, "12?");
+    resetMeterStatus(Meter::mail);
     Settings.freeMemory = 8ull << 30;  // more than 32 bits can hold
     Settings.iRAMText = 1;
     Settings.iRAMUptime = 0;

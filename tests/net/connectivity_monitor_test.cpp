@@ -7,7 +7,10 @@
 
 #include "../pm/spawn_record.h"
 #include "app/settings.h"
+#include "app/meter_status.h"
 #include "net/connectivity_monitor.h"
+#include "net/echo_probe.h"
+#include "net/site_watch.h"
 
 namespace {
 using Words = std::vector<std::string>;
@@ -208,6 +211,68 @@ TEST_F(Cycle, BeepOnlyOrProgramOnly) {
     connectivityCycle(state, traceIo);
     EXPECT_EQ(trace.calls, (std::vector<std::string>{"copy", "ping x 2 56", "run /opt/alarm", "sleep 60000"}));
     EXPECT_EQ(trace.programs.back(), Words{}) << "an empty template gives no arguments";
+}
+
+TEST_F(Cycle, WithoutEchoRightsNoSiteIsReportedUnreachable) {
+    siteWatchReset();
+    Settings.iConnBeep = 1;
+    Settings.iConnRunProg = 1;
+    trace.sites = "a.example\nb.example\n";
+    trace.pingAnswers = {ECHO_NO_SOCKET, ECHO_NO_SOCKET, ECHO_NO_SOCKET, ECHO_NO_SOCKET};
+    testing::internal::CaptureStderr();
+    connectivityCycle(state, traceIo);
+    connectivityCycle(state, traceIo);
+    std::string said = testing::internal::GetCapturedStderr();
+    for (const auto& c : trace.calls) EXPECT_TRUE(c.rfind("beep", 0) != 0 && c.rfind("run", 0) != 0) << c;
+    EXPECT_TRUE(trace.programs.empty());
+    SiteWatchReport report = siteWatchReport();
+    EXPECT_TRUE(report.noRights);
+    EXPECT_TRUE(report.sites.empty()) << "nothing is known of any site";
+    EXPECT_TRUE(meterStatus(Meter::sites).stale);
+    // Said once, with what to change.
+    EXPECT_NE(said.find("net.ipv4.ping_group_range"), std::string::npos) << said;
+    EXPECT_NE(said.find("cap_net_raw"), std::string::npos) << said;
+    EXPECT_EQ(said.find("ping_group_range"), said.rfind("ping_group_range")) << said;
+    siteWatchReset();
+    resetMeterStatus(Meter::sites);
+}
+
+TEST_F(Cycle, TheSiteWatchKnowsWhichSitesAnswerAndSinceWhen) {
+    siteWatchReset();
+    static int64_t now = 0;
+    auto* saved = meterStatusClock;
+    meterStatusClock = [] { return now; };
+    trace.sites = "up\ndown\n";
+    struct Round {
+        int64_t at;
+        std::vector<int> answers;
+    } rounds[] = {{100, {2, 0}}, {160, {1, 0}}, {220, {0, 2}}};
+    for (const auto& r : rounds) {
+        now = r.at;
+        trace.pingAnswers = r.answers;
+        trace.nextAnswer = 0;
+        connectivityCycle(state, traceIo);
+    }
+    SiteWatchReport report = siteWatchReport();
+    ASSERT_EQ(report.sites.size(), 2u);
+    EXPECT_EQ(report.sites[0].name, "up");
+    EXPECT_FALSE(report.sites[0].answers);
+    EXPECT_EQ(report.sites[0].since, 220);
+    EXPECT_EQ(report.sites[1].name, "down");
+    EXPECT_TRUE(report.sites[1].answers);
+    EXPECT_EQ(report.sites[1].since, 220);
+    // A site taken off the list is forgotten.
+    trace.sites = "down\n";
+    trace.nextAnswer = 0;
+    trace.pingAnswers = {2};
+    now = 280;
+    connectivityCycle(state, traceIo);
+    report = siteWatchReport();
+    ASSERT_EQ(report.sites.size(), 1u);
+    EXPECT_EQ(report.sites[0].name, "down");
+    EXPECT_EQ(report.sites[0].since, 220) << "still answering since it started to";
+    meterStatusClock = saved;
+    siteWatchReset();
 }
 
 TEST(ConnectivityPlatform, TheStartedProgramReceivesTheSiteIntact) {

@@ -304,6 +304,20 @@ TEST(PingCount, EveryTryIsMadeAndAnsweredOnesCounted) {
     });
 }
 
+TEST(PingCount, WithoutRightsNothingIsSentAndNoSocketIsSaid) {
+    RUN_IN_NETNS([]() -> std::string {
+        std::string e = netns::set("net/ipv4/ping_group_range", "1 0");
+        if (!e.empty()) return "SKIP:" + e;
+        // An unprivileged user: no raw socket, and no group is allowed ping sockets.
+        if (setgid(65534) != 0 || setuid(65534) != 0) return "SKIP:cannot become an unprivileged user";
+        USHORT before = echoSequence.load();
+        LONG n = pingCount("127.0.0.1", 2, 56);
+        if (n != ECHO_NO_SOCKET) return "pingCount gave " + std::to_string(n) + " without a socket";
+        if (echoSequence.load() != before) return "a request was made without a socket";
+        return "";
+    });
+}
+
 TEST(PingHost, LoopbackAnswersHere) {
     BYTE id[2] = {0, 0};
     LONG s = tcpipEchoSocket(id);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/meter_status.h"
 #include "app/settings.h"
 #include "net/mail_monitor.h"
 #include "pm/null_driver.h"
@@ -29,7 +32,12 @@ struct Recorder {
 };
 Recorder rec;
 
-LONG fakeCount() { return rec.next < rec.counts.size() ? rec.counts[rec.next++] : 0; }
+// A negative count in the script is a failed check.
+LONG fakeCount(char* why, size_t whySize) {
+    int32_t c = rec.next < rec.counts.size() ? rec.counts[rec.next++] : 0;
+    if (c < 0) std::snprintf(why, whySize, "scripted failure");
+    return c;
+}
 void fakeBeep() { ++rec.beeps; }
 void fakeInvalidate(HWND pane) {
     ++rec.invalidates;
@@ -46,6 +54,7 @@ void resetMailState() {
     Settings.iMailBeep = 0;
     Settings.iMailLoop = 0;
     Settings.iMailRun = 0;
+    resetMeterStatus(Meter::mail);
 }
 
 struct Check {
@@ -56,6 +65,72 @@ struct Check {
 };
 
 }  // namespace
+
+TEST(CheckMail, AFailedCheckKeepsTheCountAndTheNextSuccessComparesWithTheLastSuccess) {
+    // Count, then what the mail meter and the reactions look like after the check.
+    struct Step {
+        int32_t reply;  // negative: the check failed
+        int32_t shown;
+        bool stale;
+        int beeps, invalidates, posts;
+    };
+    struct Scenario {
+        const char* what;
+        std::vector<Step> steps;
+    } scenarios[] = {
+        {"server down, then back with the same count: no alert",
+         {{3, 3, false, 1, 1, 1}, {-1, 3, true, 0, 1, 0}, {-1, 3, true, 0, 1, 0}, {3, 3, false, 0, 1, 0}}},
+        {"server down, then back with more mail: one alert",
+         {{3, 3, false, 1, 1, 1}, {-1, 3, true, 0, 1, 0}, {5, 5, false, 1, 1, 1}}},
+        {"server down, then back with less mail: a repaint, no program",
+         {{3, 3, false, 1, 1, 1}, {-1, 3, true, 0, 1, 0}, {1, 1, false, 1, 1, 0}}},
+        {"failing from the start shows no count", {{-1, 0, true, 0, 1, 0}, {0, 0, false, 0, 1, 0}}},
+    };
+    for (const auto& s : scenarios) {
+        resetMailState();
+        Settings.iMailBeep = 1;
+        Settings.iMailRun = 1;
+        int n = 0;
+        for (const auto& st : s.steps) {
+            std::string where = std::string(s.what) + ", check " + std::to_string(++n);
+            rec.counts = {st.reply};
+            rec.next = 0;
+            rec.beeps = rec.invalidates = rec.posts = 0;
+            ASSERT_TRUE(checkMailWith(0x99, fakeIo));
+            MeterStatus status = meterStatus(Meter::mail);
+            EXPECT_EQ(Settings.mailCount.load(), st.shown) << where;
+            EXPECT_EQ(status.stale, st.stale) << where;
+            EXPECT_EQ(status.reason, st.stale ? "scripted failure" : "") << where;
+            EXPECT_EQ(rec.beeps, st.beeps) << where;
+            EXPECT_EQ(rec.invalidates, st.invalidates) << where;
+            EXPECT_EQ(rec.posts, st.posts) << where;
+        }
+    }
+    resetMailState();
+}
+
+TEST(CheckMail, StaleSinceIsTheFirstFailureOfARun) {
+    resetMailState();
+    static int64_t now = 1000;
+    auto* saved = meterStatusClock;
+    meterStatusClock = [] { return now; };
+    rec.counts = {4, -1, -1, 4, -1};
+    for (int64_t t : {1000, 1010, 1020, 1030, 1040}) {
+        now = t;
+        ASSERT_TRUE(checkMailWith(0x99, fakeIo));
+        MeterStatus st = meterStatus(Meter::mail);
+        if (t == 1000 || t == 1030) {
+            EXPECT_FALSE(st.stale);
+            EXPECT_EQ(st.lastSuccess, t);
+        } else {
+            EXPECT_TRUE(st.stale);
+            EXPECT_EQ(st.staleSince, t == 1040 ? 1040 : 1010) << t;
+            EXPECT_EQ(st.lastSuccess, t == 1040 ? 1030 : 1000) << t;
+        }
+    }
+    meterStatusClock = saved;
+    resetMailState();
+}
 
 TEST(CheckMail, ReactionTable) {
     struct Scenario {
@@ -73,7 +148,7 @@ TEST(CheckMail, ReactionTable) {
           {0, 1, 1, 1, 0, 0, 0, 0}}},
         {"repeat without the change beep starts at the next check",
          {{3, 0, 1, 0, 0, 1, 0, 1}, {3, 0, 1, 0, 1, 0, 0, 1}}},
-        {"a failed check between two successes starts the program again",
+        {"an emptied mailbox between two rises starts the program again",
          {{3, 1, 0, 1, 1, 1, 1, 0}, {0, 1, 0, 1, 1, 1, 0, 0}, {3, 1, 0, 1, 1, 1, 1, 0}}},
         {"repeat switched off while armed beeps once more, then stops",
          {{3, 1, 1, 0, 1, 1, 0, 1}, {3, 1, 0, 0, 1, 0, 0, 0}, {3, 1, 0, 0, 0, 0, 0, 0}}},
@@ -119,7 +194,7 @@ bool gateOpen = false;
 std::atomic<int> heldChecks{0};
 std::atomic<int> finishedChecks{0};
 
-LONG heldCount() {
+LONG heldCount(char*, size_t) {
     ++heldChecks;
     std::unique_lock<std::mutex> g(gateLock);
     gateCv.wait(g, [] { return gateOpen; });
@@ -237,16 +312,65 @@ TEST_F(PlatformMail, NewMailBeepsAndAsksTheWindowThreadToStartTheLiveProgram) {
     EXPECT_EQ(server.lines(), (std::vector<std::string>{"USER joe\r\n", "PASS secret\r\n", "STAT\r\n"}));
 }
 
-TEST_F(PlatformMail, AFailedCheckIsAFallToZero) {
-    mailPrevCount = 2;
-    Settings.mailCount = 2;
+TEST_F(PlatformMail, AServerStoppedAndStartedAgainRaisesNoAlert) {
     Settings.cMailServ = "127.0.0.1";
-    Settings.cMailPort = "0";
+    Settings.cMailUser = "joe";
+    Settings.cMailPass = "secret";
     Settings.iMailBeep = 1;
     Settings.iMailRun = 1;
-    ASSERT_TRUE(checkMail(frame));
-    EXPECT_EQ(Settings.mailCount.load(), 0);
-    EXPECT_EQ(mailPrevCount.load(), 0);
+    auto serve = [](int count) {
+        return [count](Pop3TestServer::Link& l) {
+            l.send("+OK\r\n");
+            l.answer("+OK\r\n");
+            l.answer("+OK\r\n");
+            l.answer("+OK " + std::to_string(count) + " 3000\r\n");
+        };
+    };
+    std::string port;
+    {
+        Pop3TestServer server(serve(10000));
+        port = server.port();
+        Settings.cMailPort = port.c_str();
+        ASSERT_TRUE(checkMail(frame));
+        server.finish();
+    }
+    EXPECT_EQ(Settings.mailCount.load(), 10000);
     EXPECT_EQ(pm::nullTakeBeeps().size(), 1u);
+    EXPECT_EQ(takeRunRequests().size(), 1u);
+
+    // The server is gone: the port refuses.
+    ASSERT_TRUE(checkMail(frame));
+    MeterStatus down = meterStatus(Meter::mail);
+    EXPECT_TRUE(down.stale);
+    EXPECT_NE(down.reason.find("no connection"), std::string::npos) << down.reason;
+    EXPECT_EQ(Settings.mailCount.load(), 10000) << "the last known count stays";
+    EXPECT_TRUE(pm::nullTakeBeeps().empty());
     EXPECT_TRUE(takeRunRequests().empty());
+
+    // Back, with the same mailbox.
+    Pop3TestServer again(serve(10000));
+    Settings.cMailPort = again.port().c_str();
+    ASSERT_TRUE(checkMail(frame));
+    again.finish();
+    EXPECT_FALSE(meterStatus(Meter::mail).stale);
+    EXPECT_EQ(Settings.mailCount.load(), 10000);
+    EXPECT_TRUE(pm::nullTakeBeeps().empty()) << "nothing arrived";
+    EXPECT_TRUE(takeRunRequests().empty());
+}
+
+TEST_F(PlatformMail, ARefusedLoginSaysWhyInPrintableText) {
+    Pop3TestServer server([](Pop3TestServer::Link& l) {
+        l.send("+OK\r\n");
+        l.answer("+OK\r\n");
+        l.answer("-ERR [AUTH] bad\x01 password\r\n");
+    });
+    Settings.cMailServ = "127.0.0.1";
+    Settings.cMailPort = server.port().c_str();
+    Settings.cMailUser = "joe";
+    Settings.cMailPass = "wrong";
+    ASSERT_TRUE(checkMail(frame));
+    server.finish();
+    MeterStatus st = meterStatus(Meter::mail);
+    EXPECT_TRUE(st.stale);
+    EXPECT_EQ(st.reason, "the server refused the login: -ERR [AUTH] bad? password");
 }

@@ -144,8 +144,18 @@ TEST_F(Dialogs, ModalLoopKeepsTheOwnerAliveButRefusesItsInput) {
         pm::inputKey(d, VK_NEWLINE, '\r', false);
     };
     pm::nullScript(waitTicks);
+    // A tip of the owner's does not show while the dialog runs, nor one shown before stay.
+    WinSetToolTip(owner, "owner's tip");
+    pm::inputMouse(owner, pm::MouseEvent::Move, 30, 30, false);
+    EXPECT_EQ(pm::nullToolTipShown(), "owner's tip");
+    std::string tipDuringDialog = "unset";
+    pm::nullScript([owner, &tipDuringDialog] {
+        pm::inputMouse(owner, pm::MouseEvent::Move, 31, 30, false);
+        tipDuringDialog = pm::nullToolTipShown();
+    });
     EXPECT_TRUE(WinIsWindowVisible(owner));
     ULONG result = WinProcessDlg(dlg);
+    EXPECT_EQ(tipDuringDialog, "");
     EXPECT_EQ(result, DID_OK);
     EXPECT_FALSE(WinIsWindowVisible(dlg)) << "a dismissed dialog is hidden";
     EXPECT_GE(ownerTicks, 3);
