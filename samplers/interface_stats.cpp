@@ -25,6 +25,16 @@ const unsigned char* entry(const unsigned char* block, LONG slot) {
 bool validSlot(LONG slot) { return slot >= 0 && slot < static_cast<LONG>(IFSTAT_ENTRIES); }
 
 LONG saturated(ULONG v) { return v > static_cast<ULONG>(INT_MAX) ? INT_MAX : static_cast<LONG>(v); }
+
+// Bytes per second between two readings of a counter. A counter that went back wrapped: at 2^32
+// when it was a 32-bit one (some drivers keep no more), else at 2^64. Faster than 4 GiB a second
+// shows as that.
+ULONG rateOf(uint64_t before, uint64_t now, ULONG seconds) {
+    uint64_t step = now - before;
+    if (now < before && before <= 0xFFFFFFFFu) step &= 0xFFFFFFFFu;
+    step /= seconds;
+    return step > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(step);
+}
 }  // namespace
 
 InterfaceStats::InterfaceStats() {
@@ -39,8 +49,8 @@ InterfaceStats::InterfaceStats() {
     if (statsRequest(s, SIOSTATIF, fresh, sizeof fresh) == 0) std::memcpy(block, fresh, sizeof block);
     for (ULONG i = 0; i < IFSTAT_ENTRIES; ++i) {
         const unsigned char* e = entry(block, static_cast<LONG>(i));
-        totalIn[i] = getU32LE(e + IFE_RECEIVED);
-        totalOut[i] = getU32LE(e + IFE_SENT);
+        totalIn[i] = getU64LE(e + IFE_RECEIVED64);
+        totalOut[i] = getU64LE(e + IFE_SENT64);
         rateIn[i] = 0;
         rateOut[i] = 0;
         listed[i] = e[IFE_DESCRIPTION] != 0;
@@ -73,12 +83,12 @@ void InterfaceStats::refreshAt(ULONG now) {
     if (seconds == 0) seconds = 1;
     for (ULONG i = 0; i < IFSTAT_ENTRIES; ++i) {
         const unsigned char* e = entry(block, static_cast<LONG>(i));
-        ULONG in = getU32LE(e + IFE_RECEIVED);
-        ULONG out = getU32LE(e + IFE_SENT);
+        uint64_t in = getU64LE(e + IFE_RECEIVED64);
+        uint64_t out = getU64LE(e + IFE_SENT64);
         const bool present = e[IFE_DESCRIPTION] != 0;
         if (present && listed[i]) {
-            rateIn[i] = (in - totalIn[i]) / seconds;  // modulo 2^32: a wrapped counter still counts
-            rateOut[i] = (out - totalOut[i]) / seconds;
+            rateIn[i] = rateOf(totalIn[i], in, seconds);
+            rateOut[i] = rateOf(totalOut[i], out, seconds);
         } else {
             rateIn[i] = 0;
             rateOut[i] = 0;

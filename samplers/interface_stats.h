@@ -28,8 +28,9 @@ using InterfaceListSink = void (*)(void* context, LONG slot, const char* descrip
 struct InterfaceStats {
     std::atomic<int> socket{-1};  // negative: none could be opened, the object is inert
     unsigned char block[IFSTAT_BLOCK_SIZE] = {};
-    ULONG totalIn[IFSTAT_ENTRIES] = {};
-    ULONG totalOut[IFSTAT_ENTRIES] = {};
+    // The full-width counters at the last sample; a rate is their difference over the period.
+    uint64_t totalIn[IFSTAT_ENTRIES] = {};
+    uint64_t totalOut[IFSTAT_ENTRIES] = {};
     ULONG rateIn[IFSTAT_ENTRIES] = {};
     ULONG rateOut[IFSTAT_ENTRIES] = {};
     ULONG lastSampleMs = 0;

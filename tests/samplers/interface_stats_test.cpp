@@ -117,7 +117,7 @@ TEST_F(Traffic, RatesArePerWholeElapsedSecond) {
         after(*stats, c.ms);
         EXPECT_EQ(stats->rateIn[0], c.inRate);
         EXPECT_EQ(stats->rateOut[0], c.outRate);
-        EXPECT_EQ(stats->totalIn[0], static_cast<ULONG>(rx));
+        EXPECT_EQ(stats->totalIn[0], rx);
         EXPECT_EQ(stats->lastSampleMs, scriptedNow);
     }
 }
@@ -135,6 +135,37 @@ TEST_F(Traffic, AWrappedCounterStillCounts) {
     net2.counters("eth0", 0x100000100ull, 0);
     after(*stats2, 1000);
     EXPECT_EQ(stats2->rateIn[0], 512u);
+    // A counter the driver keeps in 32 bits wraps at 2^32.
+    Net net3({{"eth0", {"1000\n", 0xFFFFFF00u, 0}}});
+    auto stats3 = std::make_unique<InterfaceStats>();
+    net3.counters("eth0", 0x100, 0);
+    after(*stats3, 1000);
+    EXPECT_EQ(stats3->rateIn[0], 512u);
+}
+
+TEST_F(Traffic, RatesOverLongIntervalsTakeTheFullCounters) {
+    // Steady traffic for a whole interval moves the counters by more than 4 GiB.
+    struct Case {
+        ULONG seconds;
+        uint64_t inPerSecond, outPerSecond;
+        ULONG inRate, outRate;
+    } cases[] = {
+        {10, 500000000, 20000000, 500000000, 20000000},
+        {100, 43000000, 125000000, 43000000, 125000000},
+        {100, 125000000, 1, 125000000, 1},
+        {1, 5000000000ull, 4294967295ull, 0xFFFFFFFFu, 0xFFFFFFFFu},  // beyond what a rate holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const uint64_t rx = 7000000000ull, tx = 3000;
+        Net net({{"eth0", {"10000\n", rx, tx}}});
+        auto stats = std::make_unique<InterfaceStats>();
+        net.counters("eth0", rx + c.inPerSecond * c.seconds, tx + c.outPerSecond * c.seconds);
+        after(*stats, c.seconds * 1000);
+        EXPECT_EQ(stats->rateIn[0], c.inRate);
+        EXPECT_EQ(stats->rateOut[0], c.outRate);
+        EXPECT_EQ(stats->totalIn[0], rx + c.inPerSecond * c.seconds);
+    }
 }
 
 TEST_F(Traffic, AFailedRequestGivesZeroRatesThenTheWholeIncrement) {
