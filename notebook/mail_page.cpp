@@ -33,11 +33,11 @@ void init(HWND page) {
 
     setEntry(page, ml::ReaderParameters, kLongFieldLimit, Settings.cMailProgParm);
     setEntry(page, ml::Server, kLongFieldLimit, Settings.cMailServ);
-    setEntry(page, ml::User, kShortFieldLimit, Settings.cMailUser);
+    setEntry(page, ml::User, kLongFieldLimit, Settings.cMailUser);
     setEntry(page, ml::RunProgram, kLongFieldLimit, Settings.cMailRun);
     setEntry(page, ml::Reader, kLongFieldLimit, Settings.cMailProg);
-    setEntry(page, ml::Password, kShortFieldLimit, Settings.cMailPass);
-    setEntry(page, ml::Port, kShortFieldLimit, Settings.cMailPort);
+    setEntry(page, ml::Password, kLongFieldLimit, Settings.cMailPass);
+    setEntry(page, ml::Port, kLongFieldLimit, Settings.cMailPort);
 
     setSpin(page, ml::Interval, 10, 999, Settings.iMailInterval);
 

@@ -117,7 +117,7 @@ inline constexpr USHORT ChooseRunProgram = 1014;
 inline constexpr USHORT RunParameters = 1020;
 }  // namespace connectivity_page
 
-// Text limits of the entry fields, in characters; a setting keeps at most kStoredTextLength.
-inline constexpr LONG kShortFieldLimit = 32;
+// Text limit of the entry fields, in bytes: all that a setting keeps. A site of the site list
+// keeps at most kStoredTextLength.
 inline constexpr LONG kLongFieldLimit = 261;
 inline constexpr LONG kStoredTextLength = 260;

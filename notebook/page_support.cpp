@@ -32,11 +32,21 @@ void setSpin(HWND page, USHORT id, LONG lower, LONG upper, LONG value) {
 void setEntry(HWND page, USHORT id, LONG limit, const StringSetting& value) {
     WinSendDlgItemMsg(page, id, EM_SETTEXTLIMIT, MPFROMSHORT(static_cast<USHORT>(limit)), 0);
     WinSetDlgItemText(page, id, value.str().c_str());
+    WinSendDlgItemMsg(page, id, EM_QUERYCHANGED, 0, 0);  // shown, not edited
 }
 
 void storeEntry(HWND page, USHORT id, StringSetting& setting) {
-    char text[kStoredTextLength + 1] = {};
-    WinQueryDlgItemText(page, id, sizeof text, text);
+    if (!LONGFROMMR(WinSendDlgItemMsg(page, id, EM_QUERYCHANGED, 0, 0))) return;
+    char text[StringSetting::kSize] = {};
+    ULONG n = WinQueryDlgItemText(page, id, sizeof text, text);
+    // A text cut by the buffer loses the part of a character that did not fit.
+    if (n == sizeof text - 1 && (static_cast<unsigned char>(text[n - 1]) & 0x80)) {
+        ULONG start = n - 1;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        const unsigned char lead = static_cast<unsigned char>(text[start]);
+        const ULONG need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (n - start < need) text[start] = 0;
+    }
     setting.set(text);
 }
 

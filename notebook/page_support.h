@@ -19,9 +19,11 @@ LONG querySpinValue(HWND page, USHORT id);
 // Sets a numeric spin button's limits and its value.
 void setSpin(HWND page, USHORT id, LONG lower, LONG upper, LONG value);
 
-// An entry field's text limit and its text.
+// An entry field's text limit and its text, which then counts as not edited.
 void setEntry(HWND page, USHORT id, LONG limit, const StringSetting& value);
-// Stores at most the first 260 characters of an entry field into a setting.
+// Stores an entry field's text into a setting, when it was edited since setEntry: as much of it
+// as the setting keeps, cut between whole UTF-8 characters. A setting the user did not edit stays
+// exactly as it was loaded.
 void storeEntry(HWND page, USHORT id, StringSetting& setting);
 
 // Checks a button by a setting (any non-zero value checks it).

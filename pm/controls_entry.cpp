@@ -1,5 +1,6 @@
 // Entry fields: a single line of text with a limit, EN_CHANGE on every change, a secret style
-// (ES_UNREADABLE) and a digits-only style (ES_DIGITSONLY).
+// (ES_UNREADABLE) and a digits-only style (ES_DIGITSONLY), which refuses what the user types or
+// pastes but not a text the program sets.
 #include "pm/controls_internal.h"
 #include "pm/controls_text.h"
 #include "pm/dialogs.h"
@@ -33,9 +34,13 @@ namespace {
 
 constexpr size_t kDefaultTextLimit = 32;
 
-std::string filtered(const Window* w, const Control* c, const std::string& text) {
+// Who brings a text: the program's own text (a setting shown again) passes the digits-only
+// filter untouched, so that it comes back as it was.
+enum class Source { program, user };
+
+std::string filtered(const Window* w, const Control* c, const std::string& text, Source from) {
     std::string out;
-    if (w->style & ES_DIGITSONLY) {
+    if ((w->style & ES_DIGITSONLY) && from == Source::user) {
         for (char ch : text)
             if (ch >= '0' && ch <= '9') out += ch;
     } else {
@@ -46,11 +51,11 @@ std::string filtered(const Window* w, const Control* c, const std::string& text)
     return cutUtf8(out, c->view.textLimit);
 }
 
-void setEntryText(HWND hwnd, const std::string& text) {
+void setEntryText(HWND hwnd, const std::string& text, Source from) {
     Window* w = window(hwnd);
     Control* c = control(hwnd);
     if (!w || !c) return;
-    std::string now = filtered(w, c, text);
+    std::string now = filtered(w, c, text, from);
     bool differs = now != w->text;
     if (differs) setWindowTextRaw(hwnd, now);
     // The widget shows the field's text, also when a typed or pasted part was refused.
@@ -86,11 +91,13 @@ MRESULT entryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         Control* c = attachControl(hwnd, ControlKind::Entry);
         c->view.textLimit = kDefaultTextLimit;
         c->readOnly = (w->style & ES_READONLY) != 0;
-        w->text = filtered(w, c, w->text);
+        w->text = filtered(w, c, w->text, Source::program);
         pushView(hwnd, CV_ALL);
         return 0;
     }
-    case WM_SETWINDOWPARAMS: setEntryText(hwnd, static_cast<const char*>(PVOIDFROMMP(mp1))); return MRFROMLONG(TRUE);
+    case WM_SETWINDOWPARAMS:
+        setEntryText(hwnd, static_cast<const char*>(PVOIDFROMMP(mp1)), Source::program);
+        return MRFROMLONG(TRUE);
     case WM_BUTTON1DOWN:
         if (!(w->style & WS_DISABLED)) WinSetFocus(HWND_DESKTOP, hwnd);
         return MRFROMLONG(TRUE);
@@ -104,12 +111,13 @@ MRESULT entryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (c->readOnly) return MRFROMLONG(TRUE);
             std::string t = w->text;
             dropLastUtf8(t);
-            setEntryText(hwnd, t);
+            setEntryText(hwnd, t, Source::program);  // nothing new comes in
             return MRFROMLONG(TRUE);
         }
         ULONG ch = typedChar(mp1, mp2);
         if (!ch || vk == VK_TAB || vk == VK_ENTER || vk == VK_NEWLINE || vk == VK_ESC) return MRFROMLONG(FALSE);
-        if (!c->readOnly) setEntryText(hwnd, w->text + utf8Of(ch));
+        if ((w->style & ES_DIGITSONLY) && (ch < '0' || ch > '9')) return MRFROMLONG(TRUE);
+        if (!c->readOnly) setEntryText(hwnd, w->text + utf8Of(ch), Source::program);
         return MRFROMLONG(TRUE);
     }
     case EM_SETTEXTLIMIT: {
@@ -117,7 +125,7 @@ MRESULT entryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (!c) return 0;
         c->view.textLimit = SHORT1FROMMP(mp1);
         pushView(hwnd, CV_VALUE);
-        setEntryText(hwnd, w->text);
+        setEntryText(hwnd, w->text, Source::program);
         return MRFROMLONG(TRUE);
     }
     case EM_QUERYCHANGED: {
@@ -151,6 +159,6 @@ MRESULT entryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-void inputEntryText(HWND hwnd, const char* text) { setEntryText(hwnd, text ? text : ""); }
+void inputEntryText(HWND hwnd, const char* text) { setEntryText(hwnd, text ? text : "", Source::user); }
 
 }  // namespace pm

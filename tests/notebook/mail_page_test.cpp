@@ -62,8 +62,8 @@ TEST_F(MailPage, FieldsShowAndStoreTheirSettings) {
     EXPECT_EQ(text(ml::User), "ann");
     EXPECT_EQ(text(ml::Port), "995");
     EXPECT_EQ(spinValue(ml::Interval), 120);
-    // The port takes digits only, whatever comes in.
-    type(ml::Port, "9x9 5");
+    // The port takes digits only, whatever the user types or pastes.
+    typeByUser(ml::Port, "9x9 5");
     EXPECT_EQ(text(ml::Port), "995");
 
     type(ml::Password, "new pass");
@@ -89,27 +89,71 @@ TEST_F(MailPage, FieldsShowAndStoreTheirSettings) {
 }
 
 TEST_F(MailPage, TextLimits) {
+    // Every field holds what its setting keeps: 261 bytes, cut between whole characters.
+    const std::string cyrillic = "\xD0\xB6";  // two bytes
     struct Case {
         USHORT id;
-        size_t held, stored;
+        std::string typed;
+        std::string stored;
         StringSetting* setting;
     } cases[] = {
-        {ml::User, 32, 32, &Settings.cMailUser},
-        {ml::Password, 32, 32, &Settings.cMailPass},
-        {ml::Port, 32, 32, &Settings.cMailPort},
-        {ml::Server, 261, 260, &Settings.cMailServ},
-        {ml::Reader, 261, 260, &Settings.cMailProg},
-        {ml::ReaderParameters, 261, 260, &Settings.cMailProgParm},
-        {ml::RunProgram, 261, 260, &Settings.cMailRun},
+        {ml::User, std::string(400, '7'), std::string(261, '7'), &Settings.cMailUser},
+        {ml::Password, std::string(400, '7'), std::string(261, '7'), &Settings.cMailPass},
+        {ml::Port, std::string(400, '7'), std::string(261, '7'), &Settings.cMailPort},
+        {ml::Server, std::string(400, '7'), std::string(261, '7'), &Settings.cMailServ},
+        {ml::Reader, std::string(400, '7'), std::string(261, '7'), &Settings.cMailProg},
+        {ml::ReaderParameters, std::string(400, '7'), std::string(261, '7'), &Settings.cMailProgParm},
+        {ml::RunProgram, std::string(400, '7'), std::string(261, '7'), &Settings.cMailRun},
     };
     openPage();
     for (const auto& c : cases) {
-        // Digits, so that the port field takes them too.
-        type(c.id, std::string(400, '7'));
-        EXPECT_EQ(text(c.id).size(), c.held) << c.id;
+        typeByUser(c.id, c.typed);
+        EXPECT_EQ(text(c.id), c.stored) << c.id;
     }
+    std::string password;
+    for (int i = 0; i < 200; ++i) password += cyrillic;
+    typeByUser(ml::Password, password);
+    EXPECT_EQ(text(ml::Password), password.substr(0, 260)) << "130 whole characters";
+    cases[1].stored = password.substr(0, 260);
     apply();
-    for (const auto& c : cases) EXPECT_EQ(c.setting->str(), std::string(c.stored, '7')) << c.id;
+    for (const auto& c : cases) EXPECT_EQ(c.setting->str(), c.stored) << c.id;
+}
+
+TEST_F(MailPage, OkKeepsWhatTheUserDidNotEdit) {
+    // Values as the profile keeps them, none of which the fields could hold before.
+    std::string pass35;
+    for (int i = 0; i < 35; ++i) pass35 += "\xD0\xB6";
+    std::string server261 = std::string(259, 's') + "\xC3\xBC";
+    struct Case {
+        StringSetting* setting;
+        std::string value;
+    } cases[] = {
+        {&Settings.cMailUser, "firstname.lastname.department@mail.example.org"},  // 47 characters
+        {&Settings.cMailPass, pass35},
+        {&Settings.cMailPass, "correct-horse-battery-staple-and-35"},
+        {&Settings.cMailPort, "110x"},
+        {&Settings.cMailPort, " 995"},
+        {&Settings.cMailServ, server261},
+        {&Settings.cMailProg, "/usr/bin/mutt\n-f"},  // a line end put in by hand
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        c.setting->set(c.value.c_str());
+        ASSERT_EQ(c.setting->str(), c.value);
+        openPage();
+        apply();
+        EXPECT_EQ(c.setting->str(), c.value);
+        apply();  // Apply, then Ok
+        EXPECT_EQ(c.setting->str(), c.value);
+        WinDestroyWindow(page);
+        page = 0;
+    }
+    // Edited, a field is stored as the user left it.
+    Settings.cMailUser = "firstname.lastname.department@mail.example.org";
+    openPage();
+    typeByUser(ml::User, "ann@mail.example.org");
+    apply();
+    EXPECT_EQ(Settings.cMailUser.str(), "ann@mail.example.org");
 }
 
 TEST_F(MailPage, ThePasswordFieldIsSecret) {

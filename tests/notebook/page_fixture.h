@@ -104,6 +104,11 @@ struct PageTest : ::testing::Test {
         WinSetDlgItemText(page, id, text.c_str());
         pm::processPending();
     }
+    // The text as the user's widget hands it over, typed or pasted.
+    void typeByUser(USHORT id, const std::string& text) {
+        pm::inputControlText(control(id), text.c_str());
+        pm::processPending();
+    }
     void select(USHORT list, SHORT index, bool on = true) {
         send(list, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(index)), MPFROMLONG(on ? TRUE : FALSE));
         pm::processPending();

@@ -138,20 +138,27 @@ TEST_F(Controls, EntryFieldsKeepTheirLimitAndNotifyEveryChange) {
     struct Case {
         ULONG id;
         const char* set;
+        bool byUser;
         const char* shown;
         bool notified;
     } cases[] = {
-        {1, "pop.example.net", "pop.example.net", true},
-        {1, "pop.example.net", "pop.example.net", false},  // the same text again is no change
-        {1, "line\none", "lineone", true},                  // one line: a pasted line end goes
-        {2, "110", "110", true},
-        {2, "9a9-5 ", "995", true},                         // digits only, also when pasted
-        {2, "x", "", true},
-        {3, "s3cret", "s3cret", true},                      // readable to the program, not shown
+        {1, "pop.example.net", false, "pop.example.net", true},
+        {1, "pop.example.net", false, "pop.example.net", false},  // the same text again is no change
+        {1, "line\none", true, "lineone", true},                   // one line: a pasted line end goes
+        {1, "line\r\ntwo", false, "linetwo", true},
+        {2, "110", true, "110", true},
+        {2, "9a9-5 ", true, "995", true},                          // digits only, also when pasted
+        {2, "x", true, "", true},
+        {2, "110x", false, "110x", true},                          // the program's text comes back as set
+        {2, " 995", false, " 995", true},
+        {3, "s3cret", false, "s3cret", true},                      // readable to the program, not shown
     };
     for (const auto& c : cases) {
         takeNotes();
-        WinSetDlgItemText(dlg, c.id, c.set);
+        if (c.byUser)
+            pm::inputControlText(item(c.id), c.set);
+        else
+            WinSetDlgItemText(dlg, c.id, c.set);
         EXPECT_EQ(text(c.id), c.shown) << c.set;
         EXPECT_EQ(WinQueryDlgItemTextLength(dlg, c.id), static_cast<LONG>(std::strlen(c.shown)));
         std::vector<Note> want;
