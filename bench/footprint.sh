@@ -5,7 +5,7 @@
 #   3. the monitor's X traffic while idle (SECS/2), counted by a relay between it and the server.
 # Then the targets: idle CPU at most conky's, CPU while dragging at most 1.3 x idle, X traffic at
 # most 4 KB/s, at most 12 wakeups a second, RSS at most 8 MB.
-# Needs the benchmark packages: scripts/install-deps --bench (conky, xdotool).
+# Needs the benchmark packages: scripts/install-deps bench (conky, xdotool).
 # Usage: bench/footprint.sh [SECS [EXECUTABLE]]   (after scripts/test or a build into build/;
 #        another executable, an older build say, for a comparison)
 set -euo pipefail
@@ -15,7 +15,7 @@ HALF=$((SECS / 2))
 EXE=${2:-build/tarvex-monitor}
 [ -x "$EXE" ] || { echo "build first: cmake -S . -B build && cmake --build build" >&2; exit 1; }
 for tool in conky xdotool Xvfb python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps --bench" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps bench" >&2; exit 1; }
 done
 
 free_display() {

@@ -8,7 +8,7 @@ SECS=${1:-60}
 EXE=build/tarvex-monitor
 [ -x "$EXE" ] || { echo "build first: cmake -S . -B build && cmake --build build" >&2; exit 1; }
 disp=""
-for n in $(seq 150 199); do
+for n in $(seq "$(( ${TARVEX_DISPLAY_BASE:-90} + 60 ))" "$(( ${TARVEX_DISPLAY_BASE:-90} + 99 ))"); do
   if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then disp=":$n"; break; fi
 done
 Xvfb "$disp" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
