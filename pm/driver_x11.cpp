@@ -100,7 +100,8 @@ void takeWakeups(int fd, void*) {
 }
 
 // Whether a window with toolkit controls in it (a dialog) is shown: the toolkit then runs time-outs
-// of its own (tooltips, repeating buttons), which only its own wait carries out.
+// of its own (tooltips, repeating buttons), which only its own wait carries out. A tooltip of a
+// window of ours needs that wait too, from the pointer's arrival until the tip goes.
 bool controlsShown() {
     for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
         if (w->children() > 0 && w->visible()) return true;
@@ -108,7 +109,7 @@ bool controlsShown() {
 }
 
 void waitForEvents(double seconds) {
-    if (controlsShown()) {
+    if (controlsShown() || x11::toolTipAwaited()) {
         x11::noteDesktopEvents();  // the toolkit's wait does not watch that connection
         Fl::wait(seconds < 0 ? 1e20 : seconds);
         return;

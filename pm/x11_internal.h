@@ -49,6 +49,8 @@ void displayLost();
 
 // ---- tooltips (x11_tooltip.cpp); after the display's resolution is known ----
 void fillToolTipSlots(Driver& drv);
+// A tooltip is waiting for its time to show, or shown: the toolkit's own wait must run.
+bool toolTipAwaited();
 
 // ---- popup menus (x11_menu.cpp) ----
 void fillMenuSlots(Driver& drv);

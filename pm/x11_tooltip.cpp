@@ -73,6 +73,8 @@ void toolTip(HostWindow host, const RECTL* area, const char* text) {
 
 }  // namespace
 
+bool toolTipAwaited() { return tipOwner != nullptr; }
+
 void fillToolTipSlots(Driver& drv) {
     Fl_Tooltip::enable(1);
     Fl_Tooltip::delay(0.5f);
