@@ -11,6 +11,7 @@
 #include "pm/dos_time.h"
 #include "pm/gpi.h"
 #include "ui/bar_graph.h"
+#include "ui/legible_text.h"
 #include "ui/meter_inputs.h"
 #include "ui/palette.h"
 
@@ -104,8 +105,8 @@ void buildMailText(char* mainLine) {
 }
 
 void drawText(HPS ps, const char* text, const RECTL& rect) {
-    RECTL r = rect;
-    WinDrawText(ps, -1, text, &r, currentPalette.text, 0, DT_CENTER | DT_VCENTER);
+    if (!text[0]) return;
+    drawLegibleText(ps, text, rect, currentPalette.text, haloColorFor(ps, currentPalette.text, currentPalette.background));
 }
 
 void fill(HPS ps, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop, LONG color) {
