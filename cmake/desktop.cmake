@@ -41,16 +41,29 @@ set(TARVEX_METAINFO ${TARVEX_DESKTOP_DIR}/org.tarvex.monitor.metainfo.xml)
 set(TARVEX_MAN_PAGE ${TARVEX_DESKTOP_DIR}/tarvex-monitor.1)
 configure_file(${CMAKE_SOURCE_DIR}/res/desktop/tarvex-monitor.metainfo.xml.in ${TARVEX_METAINFO} @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/docs/tarvex-monitor.1.in ${TARVEX_MAN_PAGE} @ONLY)
+# The package's documents: the machine-readable copyright file and the changelog, dated by the
+# release.
+execute_process(COMMAND date -u -R -d "${TARVEX_RELEASE_DATE} 12:00"
+  OUTPUT_VARIABLE TARVEX_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(TARVEX_COPYRIGHT ${TARVEX_DESKTOP_DIR}/copyright)
+set(TARVEX_CHANGELOG ${TARVEX_DESKTOP_DIR}/changelog)
+configure_file(${CMAKE_SOURCE_DIR}/res/debian/copyright.in ${TARVEX_COPYRIGHT} @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/res/debian/changelog.in ${TARVEX_CHANGELOG} @ONLY)
 add_custom_command(OUTPUT ${TARVEX_MAN_PAGE}.gz
   COMMAND gzip -9 -n -c ${TARVEX_MAN_PAGE} > ${TARVEX_MAN_PAGE}.gz
   DEPENDS ${TARVEX_MAN_PAGE}
   COMMENT "Compressing the man page")
-add_custom_target(man_page ALL DEPENDS ${TARVEX_MAN_PAGE}.gz)
+add_custom_command(OUTPUT ${TARVEX_CHANGELOG}.gz
+  COMMAND gzip -9 -n -c ${TARVEX_CHANGELOG} > ${TARVEX_CHANGELOG}.gz
+  DEPENDS ${TARVEX_CHANGELOG}
+  COMMENT "Compressing the changelog")
+add_custom_target(man_page ALL DEPENDS ${TARVEX_MAN_PAGE}.gz ${TARVEX_CHANGELOG}.gz)
 
 install(TARGETS tarvex-monitor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/res/desktop/tarvex-monitor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${TARVEX_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${TARVEX_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TARVEX_COPYRIGHT} ${TARVEX_CHANGELOG}.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvex-monitor)
 foreach(size 16 32 48 64 128 256)
   install(FILES ${CMAKE_SOURCE_DIR}/res/icons/hicolor/${size}x${size}/apps/tarvex-monitor.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
