@@ -40,6 +40,13 @@ void enableRunProgram(HWND page, bool enable) {
     enableControls(page, {cn::RunProgram, cn::ChooseRunProgram, cn::RunParameters}, enable);
 }
 
+bool hasVisibleByte(const char* text) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        if (*p > 32) return true;
+    return false;
+}
+
+// A line with nothing on it is no site and goes.
 void fillSites(HWND page) {
     const char* p = editedSiteList ? editedSiteList : "";
     while (*p) {
@@ -47,7 +54,7 @@ void fillSites(HWND page) {
         const size_t length = end ? static_cast<size_t>(end - p) : std::strlen(p);
         SiteText entry = {};
         std::memcpy(entry, p, length < kStoredTextLength ? length : kStoredTextLength);
-        sites(page, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_SORTASCENDING)), MPFROMP(entry));
+        if (hasVisibleByte(entry)) sites(page, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_SORTASCENDING)), MPFROMP(entry));
         p += length;
         if (*p == '\n') ++p;
     }
@@ -63,12 +70,6 @@ void init(HWND page) {
     fillSites(page);
     enableControls(page, {cn::Add, cn::Del, cn::Update}, false);
     enableRunProgram(page, Settings.iConnRunProg != 0);
-}
-
-bool hasVisibleByte(const char* text) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-        if (*p > 32) return true;
-    return false;
 }
 
 void control(HWND page, USHORT id, USHORT code) {
@@ -88,14 +89,17 @@ void control(HWND page, USHORT id, USHORT code) {
     } else if (id == cn::Site && code == EN_CHANGE) {
         SiteText text;
         siteEntryText(page, text);
-        WinEnableControl(page, cn::Add, hasVisibleByte(text) ? TRUE : FALSE);
-        if (selectedSite(page) != LIT_NONE) WinEnableControl(page, cn::Update, TRUE);
+        // A blank entry is no site: neither added nor put in place of one.
+        const BOOL site = hasVisibleByte(text) ? TRUE : FALSE;
+        WinEnableControl(page, cn::Add, site);
+        if (selectedSite(page) != LIT_NONE) WinEnableControl(page, cn::Update, site);
     }
 }
 
 void addSite(HWND page) {
     SiteText text;
     siteEntryText(page, text);
+    if (!hasVisibleByte(text)) return;
     sites(page, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_SORTASCENDING)), MPFROMP(text));
     enableControls(page, {cn::Add, cn::Del, cn::Update}, false);
 }
@@ -111,6 +115,7 @@ void updateSite(HWND page) {
     if (item != LIT_NONE) {
         SiteText text;
         siteEntryText(page, text);
+        if (!hasVisibleByte(text)) return;
         // In place: the list is not sorted again.
         sites(page, LM_SETITEMTEXT, MPFROMSHORT(static_cast<USHORT>(item)), MPFROMP(text));
     }

@@ -558,7 +558,9 @@ void update(Ctl* c, const ControlView& v, unsigned what) {
         auto* b = static_cast<Fl_Hold_Browser*>(w);
         if (what & CV_ITEMS) {
             b->clear();
-            for (const auto& t : v.items) b->add(t.c_str());
+            // With no format character FLTK's reading of format codes runs past the end of an
+            // empty line: an empty item is shown as a blank.
+            for (const auto& t : v.items) b->add(t.empty() ? " " : t.c_str());
         }
         if (what & (CV_ITEMS | CV_SELECT)) {
             if (v.selected >= 0)

@@ -44,7 +44,11 @@ TEST_F(ConnectivityPage, TheListIsSortedAndApplyRebuildsTheText) {
         {"b\na\n", {"a", "b"}, "a\nb\n"},
         {"b\na", {"a", "b"}, "a\nb\n"},
         {"", {}, ""},
-        {"host.example\n\n10.0.0.1\n", {"", "10.0.0.1", "host.example"}, "\n10.0.0.1\nhost.example\n"},
+        // A line with nothing on it is no site.
+        {"host.example\n\n10.0.0.1\n", {"10.0.0.1", "host.example"}, "10.0.0.1\nhost.example\n"},
+        {"\n\n", {}, ""},
+        {" \nb\n\t\n\na", {"a", "b"}, "a\nb\n"},
+        {"B\na\nb\nA\n", {"a", "A", "B", "b"}, "a\nA\nB\nb\n"},  // case aside, equal ones as read
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -92,15 +96,20 @@ TEST_F(ConnectivityPage, AddDeleteAndUpdate) {
     EXPECT_EQ(items(cn::Sites), (std::vector<std::string>{" m", "zz", "b", "z"}));
     EXPECT_EQ(buttons(), (Buttons{false, true, false}));
 
-    // An emptied entry becomes an empty line.
-    type(cn::Site, "");
-    EXPECT_EQ(buttons(), (Buttons{false, true, true}));
-    command(cn::Update);
-    EXPECT_EQ(applied(), " m\n\nb\nz\n");
+    // A blank entry is no site: neither Add nor Update takes it, also when pressed regardless.
+    for (const char* blank : {"", "  ", "\t"}) {
+        SCOPED_TRACE('"' + std::string(blank) + '"');
+        type(cn::Site, blank);
+        EXPECT_EQ(buttons(), (Buttons{false, true, false}));
+        command(cn::Update);
+        command(cn::Add);
+        EXPECT_EQ(items(cn::Sites), (std::vector<std::string>{" m", "zz", "b", "z"}));
+    }
+    EXPECT_EQ(applied(), " m\nzz\nb\nz\n");
 
     select(cn::Sites, 0);
     command(cn::Del);
-    EXPECT_EQ(items(cn::Sites), (std::vector<std::string>{"", "b", "z"}));
+    EXPECT_EQ(items(cn::Sites), (std::vector<std::string>{"zz", "b", "z"}));
     EXPECT_FALSE(enabled(cn::Del));
     EXPECT_FALSE(enabled(cn::Update));
 }

@@ -76,7 +76,8 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
     registerDialogTemplate(dlgtest::kTestDialog, &t);
     dlg = WinLoadDlg(HWND_DESKTOP, 0, paintingProc, 0, dlgtest::kTestDialog, nullptr);
     ASSERT_TRUE(dlg);
-    for (const char* s : {"a.example", "b.example", "c.example"})
+    // An empty item too: drawn and measured by the toolkit, it must not be read past its end.
+    for (const char* s : {"a.example", "b.example", "c.example", ""})
         send(8, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(s));
     send(10, SPBM_SETLIMITS, MPFROMLONG(100), MPFROMLONG(1));
     send(10, SPBM_SETCURRENTVALUE, MPFROMLONG(5));
