@@ -261,7 +261,8 @@ void loadSettings() {
 
     ULONG size = 0;
     if (PrfQueryProfileSize(hini, kProfileApp, kSiteListKey, &size)) {
-        if (size > kSiteListMaxLoad) size = kSiteListMaxLoad;
+        // All of it, however many sites: the next save writes back what was read. The profile
+        // keeps no value longer than 1 MiB.
         if (auto* text = static_cast<char*>(std::malloc(size + 1))) {
             text[size] = '\0';
             ULONG cb = size;

@@ -12,8 +12,6 @@
 inline constexpr const char* kProfileApp = "Zelko";
 // Key of the site list, stored apart from the table.
 inline constexpr const char* kSiteListKey = "cConnSites";
-// Longest site list taken from the profile (1024 entries of 262 bytes).
-inline constexpr size_t kSiteListMaxLoad = 1024 * 262;
 
 // What the loader does with a stored integer outside [minValue, maxValue].
 enum class OutOfRange { keep, clamp, useDefault };

@@ -2,6 +2,8 @@
 // does. The list edits the notebook's private copy, editedSiteList, which Apply rebuilds.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "notebook/notebook.h"
@@ -46,18 +48,29 @@ bool hasVisibleByte(const char* text) {
     return false;
 }
 
-// A line with nothing on it is no site and goes.
+// Sites read that the list had no room for: Apply writes them back after the listed ones.
+std::string unlistedSites;
+
+// Fills the list from editedSiteList in one go, each site in its sorted place. A line with
+// nothing on it is no site and goes.
 void fillSites(HWND page) {
+    std::vector<std::string> entries;
     const char* p = editedSiteList ? editedSiteList : "";
     while (*p) {
         const char* end = std::strchr(p, '\n');
         const size_t length = end ? static_cast<size_t>(end - p) : std::strlen(p);
-        SiteText entry = {};
-        std::memcpy(entry, p, length < kStoredTextLength ? length : kStoredTextLength);
-        if (hasVisibleByte(entry)) sites(page, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_SORTASCENDING)), MPFROMP(entry));
+        std::string entry(p, length < static_cast<size_t>(kStoredTextLength) ? length : kStoredTextLength);
+        if (hasVisibleByte(entry.c_str())) entries.push_back(std::move(entry));
         p += length;
         if (*p == '\n') ++p;
     }
+    std::vector<const char*> texts;
+    texts.reserve(entries.size());
+    for (const std::string& e : entries) texts.push_back(e.c_str());
+    LBOXINFO info = {LIT_SORTASCENDING, static_cast<ULONG>(texts.size()), 0, 0};
+    const ULONG listed = texts.empty() ? 0 : LONGFROMMR(sites(page, LM_INSERTMULTITEMS, MPFROMP(&info), MPFROMP(texts.data())));
+    unlistedSites.clear();
+    for (size_t i = listed; i < entries.size(); ++i) unlistedSites += entries[i] + '\n';
 }
 
 void init(HWND page) {
@@ -122,10 +135,11 @@ void updateSite(HWND page) {
     enableControls(page, {cn::Add, cn::Update}, false);
 }
 
-// The list, item by item in list order, each followed by a line feed; null without memory.
+// The list, item by item in list order, each followed by a line feed, then the sites the list
+// had no room for; null without memory.
 char* buildSiteList(HWND page) {
     const LONG count = static_cast<LONG>(SHORT1FROMMR(sites(page, LM_QUERYITEMCOUNT)));
-    size_t total = 0;
+    size_t total = unlistedSites.size();
     for (LONG i = 0; i < count; ++i)
         total += SHORT1FROMMR(sites(page, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(static_cast<USHORT>(i)))) + 1;
     char* text = static_cast<char*>(std::malloc(total + 1));
@@ -139,6 +153,8 @@ char* buildSiteList(HWND page) {
         at += std::strlen(text + at);
         text[at++] = '\n';
     }
+    std::memcpy(text + at, unlistedSites.data(), unlistedSites.size());
+    at += unlistedSites.size();
     text[at] = 0;
     return text;
 }

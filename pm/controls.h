@@ -89,7 +89,7 @@ inline constexpr ULONG CBS_DROPDOWN = 0x0002;
 inline constexpr ULONG CBS_DROPDOWNLIST = 0x0004;
 
 inline constexpr ULONG LM_QUERYITEMCOUNT = 0x0160;
-inline constexpr ULONG LM_INSERTITEM = 0x0161;       // mp1: index or LIT_END/LIT_SORT*; mp2: text
+inline constexpr ULONG LM_INSERTITEM = 0x0161;       // mp1: index or LIT_END/LIT_SORT*; mp2: text; LIT_ERROR when full
 inline constexpr ULONG LM_SETTOPINDEX = 0x0162;
 inline constexpr ULONG LM_DELETEITEM = 0x0163;       // mp1: index; returns the count left
 inline constexpr ULONG LM_SELECTITEM = 0x0164;       // mp1: index or LIT_NONE; mp2: TRUE to select
@@ -102,6 +102,19 @@ inline constexpr ULONG LM_QUERYITEMHANDLE = 0x016A;  // mp1: index
 inline constexpr ULONG LM_SEARCHSTRING = 0x016B;
 inline constexpr ULONG LM_QUERYTOPINDEX = 0x016C;
 inline constexpr ULONG LM_DELETEALL = 0x016E;
+// mp1: the LBOXINFO; mp2: an array of ulItemCount texts. Inserts them all at once, from
+// lItemIndex on, or each in its sorted place; returns how many went in.
+inline constexpr ULONG LM_INSERTMULTITEMS = 0x0181;
+
+struct LBOXINFO {
+    LONG lItemIndex;  // an index, LIT_END, LIT_SORTASCENDING or LIT_SORTDESCENDING
+    ULONG ulItemCount;
+    ULONG reserved;
+    ULONG reserved2;
+};
+
+// A list holds at most this many items, so that each has a SHORT index; more are refused.
+inline constexpr LONG LIST_MAX_ITEMS = 32767;
 
 // Item positions (as SHORT values in mp1).
 inline constexpr SHORT LIT_ERROR = -3;

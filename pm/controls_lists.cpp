@@ -5,6 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <vector>
+
 #include "pm/controls_internal.h"
 #include "pm/dialogs.h"
 
@@ -29,6 +31,52 @@ void select(HWND hwnd, LONG index, bool notify) {
 }
 
 bool validIndex(const Control* c, LONG i) { return i >= 0 && static_cast<size_t>(i) < c->items.size(); }
+
+// Case aside, as a list sorts.
+bool sortsBefore(const ListItem& a, const ListItem& b) { return strcasecmp(a.text.c_str(), b.text.c_str()) < 0; }
+
+// Inserts texts at pos (an index, LIT_END or LIT_SORT*), as many as the list has room for, with
+// one update of the widget. Sorted, each goes after every item that sorts before it or equal to
+// it. How many went in.
+ULONG insertItems(HWND hwnd, Control* c, LONG pos, const char* const* texts, ULONG count) {
+    const LONG n = static_cast<LONG>(c->items.size());
+    count = static_cast<ULONG>(std::min<LONG>(static_cast<LONG>(std::min<ULONG>(count, LIST_MAX_ITEMS)), LIST_MAX_ITEMS - n));
+    if (count == 0 || !texts) return 0;
+    std::vector<ListItem> fresh;
+    fresh.reserve(count);
+    for (ULONG i = 0; i < count; ++i) fresh.push_back(ListItem{texts[i] ? texts[i] : "", 0});
+    if (pos == LIT_SORTASCENDING || pos == LIT_SORTDESCENDING) {
+        auto before = [pos](const ListItem& a, const ListItem& b) {
+            return pos == LIT_SORTASCENDING ? sortsBefore(a, b) : sortsBefore(b, a);
+        };
+        std::stable_sort(fresh.begin(), fresh.end(), before);
+        // A stable merge keeps the items already there before equal new ones.
+        std::vector<ListItem> merged;
+        merged.reserve(c->items.size() + fresh.size());
+        const LONG sel = c->view.selected;
+        LONG newSel = -1;
+        size_t i = 0, j = 0;
+        while (i < c->items.size() || j < fresh.size()) {
+            bool takeOld = j == fresh.size() || (i < c->items.size() && !before(fresh[j], c->items[i]));
+            if (takeOld) {
+                if (static_cast<LONG>(i) == sel) newSel = static_cast<LONG>(merged.size());
+                merged.push_back(std::move(c->items[i++]));
+            } else {
+                merged.push_back(std::move(fresh[j++]));
+            }
+        }
+        c->items = std::move(merged);
+        c->view.selected = static_cast<int>(newSel);
+    } else {
+        const LONG at = pos == LIT_END ? n : pos >= 0 ? std::min<LONG>(pos, n) : -1;
+        if (at < 0) return 0;
+        c->items.insert(c->items.begin() + at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+        if (c->view.selected >= at) c->view.selected += static_cast<int>(count);
+    }
+    syncItems(c);
+    pushView(hwnd, CV_ITEMS | CV_SELECT);
+    return count;
+}
 
 MRESULT listProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ControlKind kind) {
     Window* w = window(hwnd);
@@ -62,6 +110,7 @@ MRESULT listProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ControlKind kind)
         ListItem item{text ? text : "", 0};
         LONG at;
         LONG n = static_cast<LONG>(c->items.size());
+        if (n >= LIST_MAX_ITEMS) return MRFROMLONG(LIT_ERROR);
         if (pos == LIT_END) {
             at = n;
         } else if (pos == LIT_SORTASCENDING || pos == LIT_SORTDESCENDING) {
@@ -82,6 +131,12 @@ MRESULT listProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ControlKind kind)
         syncItems(c);
         pushView(hwnd, CV_ITEMS | CV_SELECT);
         return MRFROMLONG(at);
+    }
+    case LM_INSERTMULTITEMS: {
+        const auto* info = static_cast<const LBOXINFO*>(PVOIDFROMMP(mp1));
+        if (!c || !info) return 0;
+        return MRFROMLONG(insertItems(hwnd, c, info->lItemIndex, static_cast<const char* const*>(PVOIDFROMMP(mp2)),
+                                      info->ulItemCount));
     }
     case LM_DELETEITEM: {
         LONG i = static_cast<SHORT>(SHORT1FROMMP(mp1));

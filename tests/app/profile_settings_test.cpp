@@ -421,18 +421,19 @@ TEST_F(ProfileSettings, SiteListAsStored) {
     }
 }
 
-TEST_F(ProfileSettings, LongSiteListIsCutAt268288Bytes) {
-    const std::pair<size_t, size_t> cases[] = {{268287, 268287}, {268288, 268288}, {268289, 268288}, {300000, 268288}};
-    for (const auto& [size, expected] : cases) {
-        SCOPED_TRACE(size);
-        std::string text;
-        while (text.size() < size) text += "host" + std::to_string(text.size()) + ".example\n";
-        text.resize(size);
+TEST_F(ProfileSettings, ALongSiteListIsReadAndWrittenBackWhole) {
+    // 20,000 sites, and the longest value the profile keeps.
+    std::string sites;
+    for (int i = 0; i < 20000; ++i) sites += "host" + std::to_string(i) + ".example.org\n";
+    std::string longest;
+    while (longest.size() < 1048576 - 40) longest += "host" + std::to_string(longest.size()) + ".example\n";
+    for (const std::string& text : {sites, longest}) {
+        SCOPED_TRACE(text.size());
         writeProfile({{"cConnSites", text}});
         loadSettings();
-        std::string got = siteListText();
-        EXPECT_EQ(got.size(), expected);
-        EXPECT_TRUE(got == text.substr(0, expected));
+        EXPECT_TRUE(siteListText() == text);
+        saveSettings();
+        EXPECT_TRUE(stored("cConnSites") == text + std::string(1, '\0'));
     }
 }
 

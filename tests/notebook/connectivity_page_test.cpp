@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "tests/notebook/page_fixture.h"
 
@@ -124,6 +125,38 @@ TEST_F(ConnectivityPage, DeletingEverySiteGivesTheEmptyList) {
     command(cn::Del);
     EXPECT_TRUE(items(cn::Sites).empty());
     EXPECT_EQ(applied(), "");
+}
+
+TEST_F(ConnectivityPage, ManySitesAreAllShownAndAllWrittenBack) {
+    struct Case {
+        int sites;
+        size_t listed;
+    } cases[] = {{20000, 20000}, {LIST_MAX_ITEMS, LIST_MAX_ITEMS}, {40000, LIST_MAX_ITEMS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sites);
+        std::vector<std::string> names;
+        std::string text;
+        for (int i = c.sites; i-- > 0;) {
+            names.push_back("host" + std::to_string(i) + ".example.org");
+            text += names.back() + "\n";
+        }
+        openWith(text.c_str());
+        const auto shown = items(cn::Sites);
+        EXPECT_EQ(shown.size(), c.listed);
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(),
+                                   [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; }));
+        // Every site read is written back, whether or not the list had room for it.
+        std::string back = applied();
+        std::vector<std::string> lines;
+        for (size_t at = 0, eol; (eol = back.find('\n', at)) != std::string::npos; at = eol + 1)
+            lines.push_back(back.substr(at, eol - at));
+        EXPECT_EQ(lines.size(), names.size());
+        std::sort(lines.begin(), lines.end());
+        std::sort(names.begin(), names.end());
+        EXPECT_TRUE(lines == names);
+        WinDestroyWindow(page);
+        page = 0;
+    }
 }
 
 TEST_F(ConnectivityPage, LongSitesAreCutAndLineBreaksCannotSplitAnEntry) {

@@ -190,6 +190,52 @@ TEST_F(Controls, EntryFieldsKeepTheirLimitAndNotifyEveryChange) {
     EXPECT_EQ(text(2), "13");
 }
 
+TEST_F(Controls, ManyItemsGoInAtOnceInTheirPlaces) {
+    static const DLGITEM items[] = {{WC_LISTBOX, nullptr, V, 1000, 0, 0, 80, 60, nullptr}};
+    ASSERT_TRUE(load(items));
+    auto all = [&] {
+        std::vector<std::string> out;
+        const LONG n = LONGFROMMR(send(1000, LM_QUERYITEMCOUNT));
+        for (LONG i = 0; i < n; ++i) {
+            char buf[64] = {};
+            send(1000, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof buf), MPFROMP(buf));
+            out.emplace_back(buf);
+        }
+        return out;
+    };
+    struct Case {
+        LONG where;
+        std::vector<const char*> texts;
+        std::vector<std::string> after;
+        std::string selected;
+    } cases[] = {
+        {LIT_END, {"m", "c"}, {"m", "c"}, ""},
+        {LIT_SORTASCENDING, {"B", "a", "z", "b"}, {"a", "B", "b", "m", "c", "z"}, ""},  // merged, twins as they came
+        {1, {"x1", "x2"}, {"a", "x1", "x2", "B", "b", "m", "c", "z"}, "B"},
+        // Each goes where one at a time would: before the first item that sorts after it.
+        {LIT_SORTASCENDING, {"b", "A"}, {"a", "A", "b", "x1", "x2", "B", "b", "m", "c", "z"}, "B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after.size());
+        LBOXINFO info = {c.where, static_cast<ULONG>(c.texts.size()), 0, 0};
+        takeNotes();
+        EXPECT_EQ(LONGFROMMR(send(1000, LM_INSERTMULTITEMS, MPFROMP(&info), MPFROMP(c.texts.data()))), c.texts.size());
+        EXPECT_EQ(all(), c.after);
+        const SHORT sel = static_cast<SHORT>(SHORT1FROMMR(send(1000, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)))));
+        EXPECT_EQ(sel == LIT_NONE ? std::string() : all()[static_cast<size_t>(sel)], c.selected) << "the selection stays on its item";
+        EXPECT_TRUE(takeNotes().empty());
+        if (c.where == LIT_SORTASCENDING && c.selected.empty()) send(1000, LM_SELECTITEM, MPFROMSHORT(1), MPFROMLONG(TRUE));
+    }
+    // A list takes no more items than a SHORT can number.
+    std::vector<std::string> many(LIST_MAX_ITEMS, "n");
+    std::vector<const char*> texts;
+    for (const auto& m : many) texts.push_back(m.c_str());
+    LBOXINFO info = {LIT_END, static_cast<ULONG>(texts.size()), 0, 0};
+    EXPECT_EQ(LONGFROMMR(send(1000, LM_INSERTMULTITEMS, MPFROMP(&info), MPFROMP(texts.data()))), static_cast<ULONG>(LIST_MAX_ITEMS) - 10);
+    EXPECT_EQ(LONGFROMMR(send(1000, LM_QUERYITEMCOUNT)), static_cast<ULONG>(LIST_MAX_ITEMS));
+    EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(send(1000, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP("one more")))), LIT_ERROR);
+}
+
 TEST_F(Controls, ListBoxesAndComboBoxesKeepItemsHandlesAndOneSelection) {
     static const DLGITEM items[] = {
         {WC_LISTBOX, nullptr, V, 1000, 0, 0, 80, 60, nullptr},
