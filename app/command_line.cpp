@@ -8,7 +8,18 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i] ? argv[i] : "";
-        if (std::strcmp(a, "--help") == 0) {
+        if (std::strcmp(a, "--profile") == 0 || std::strncmp(a, "--profile=", 10) == 0) {
+            const char* file = a[9] == '=' ? a + 10 : i + 1 < argc && argv[i + 1] ? argv[++i] : nullptr;
+            if (!file || !*file) {
+                line.action = CommandAction::bad;
+                line.badArgument = "--profile";
+                line.missingValue = true;
+                return line;
+            }
+            line.profile = file;
+            continue;
+        }
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             line.action = CommandAction::help;
             return line;
         }
@@ -26,11 +37,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 std::string versionText() { return std::string(kProgramName) + " " + kProgramVersion + " (build " + kProgramBuild + ")"; }
 
 std::string usageText() {
-    return "Usage: tarvex-monitor [--help | --version]\n"
+    return "Usage: tarvex-monitor [--profile FILE] [--help | --version]\n"
            "\n"
            "Options:\n"
-           "  --help     show this help and exit\n"
-           "  --version  show the version and exit\n";
+           "  --profile FILE  keep the settings in FILE (created when missing)\n"
+           "  -h, --help      show this help and exit\n"
+           "  --version       show the version and exit\n";
 }
 
 std::string helpText(const std::string& profilePath) {
@@ -51,7 +63,13 @@ std::string helpText(const std::string& profilePath) {
         "  installed system-wide (in /usr/bin, /usr/local/bin and the like), it lies in\n"
         "  $XDG_CONFIG_HOME/tarvex-monitor/, or ~/.config/tarvex-monitor/ when\n"
         "  XDG_CONFIG_HOME is not set. A damaged profile is copied to the same name\n"
-        "  with .bad added (tarvex-monitor.ini.bad) before it is replaced.\n";
+        "  with .bad added (tarvex-monitor.ini.bad) before it is replaced.\n"
+        "\n"
+        "  --profile FILE keeps them in FILE instead, created as above when missing,\n"
+        "  so that several monitors, each with a profile of its own, can run side by\n"
+        "  side (one for each machine watched, say). Only one monitor at a time may use\n"
+        "  a profile: a second one started with the same file is refused, since both\n"
+        "  would write it. The lock is the file FILE.lock beside it.\n";
     if (!profilePath.empty()) text += "  This copy keeps its settings in " + profilePath + "\n";
     return text;
 }
@@ -61,7 +79,10 @@ int answerCommandLine(const CommandLine& line, const std::string& profilePath, s
     switch (line.action) {
     case CommandAction::run: return 0;
     case CommandAction::bad:
-        std::fprintf(err, "tarvex-monitor: unknown option '%s'\n%s", line.badArgument.c_str(), usageText().c_str());
+        if (line.missingValue)
+            std::fprintf(err, "tarvex-monitor: option '%s' needs a file name\n%s", line.badArgument.c_str(), usageText().c_str());
+        else
+            std::fprintf(err, "tarvex-monitor: unknown option '%s'\n%s", line.badArgument.c_str(), usageText().c_str());
         std::fflush(err);
         return 2;
     case CommandAction::help: text = helpText(profilePath); break;

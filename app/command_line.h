@@ -1,4 +1,5 @@
-// The command line: --help and --version answer and end; anything else unknown is refused.
+// The command line: --help (-h) and --version answer and end, --profile FILE names the settings
+// file; anything else is refused.
 #pragma once
 
 #include <cstdio>
@@ -9,10 +10,13 @@ enum class CommandAction { run, help, version, bad };
 struct CommandLine {
     CommandAction action = CommandAction::run;
     std::string badArgument;  // the refused argument, for action bad
+    bool missingValue = false;  // for action bad: badArgument is an option that needs a value
+    std::string profile;      // --profile FILE (or --profile=FILE); empty for the usual place
 };
 
-// Reads the arguments in order: the first --help or --version decides; an argument before it
-// that is neither refuses the whole line. No argument runs the monitor.
+// Reads the arguments in order: the first --help, -h or --version decides; --profile takes the
+// next argument as its file (a later one replaces it); any other argument before them refuses
+// the whole line. No argument runs the monitor.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // "Tarvex Monitor 2.04 (build 151)"

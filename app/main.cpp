@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/command_line.h"
+#include "app/profile_lock.h"
 #include "app/profile_settings.h"
 #include "app/startup.h"
 #include "pm/driver.h"
@@ -14,8 +15,15 @@
 
 int main(int argc, char** argv) {
     CommandLine line = parseCommandLine(argc, argv);
+    useProfileFile(line.profile);
     if (line.action != CommandAction::run)
         return answerCommandLine(line, line.action == CommandAction::help ? profilePath() : std::string(), stdout, stderr);
+    // Before any window: a second monitor on the same profile is refused at once.
+    std::string refusal = claimProfile(profilePath());
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return 1;
+    }
     registerProgramIdentity();
     if (!pm::openX11Driver()) {
         // The window system cannot start: the same end as a failed initialisation, with one

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "app/globals.h"
@@ -193,7 +194,22 @@ std::string profileNameFor(const std::string& executablePath) {
     return executablePath + ".ini";
 }
 
+namespace {
+std::string chosenProfile;  // set once at start-up, before any thread
+}  // namespace
+
+void useProfileFile(const std::string& path) {
+    if (path.empty() || path[0] == '/') {
+        chosenProfile = path;
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    chosenProfile = ec ? path : absolute.lexically_normal().string();
+}
+
 std::string profilePath() {
+    if (!chosenProfile.empty()) return chosenProfile;
     std::string exe = pm::queryExecutablePath();
     if (exe.empty()) return {};
     std::string beside = profileNameFor(exe);

@@ -52,8 +52,11 @@ void installSiteList(char* text);
 // The profile's file name for an executable: its extension (a dot after the last '/') replaced by
 // ".ini", or ".ini" appended when it has none.
 std::string profileNameFor(const std::string& executablePath);
+// Makes path the profile file for the rest of the run (--profile), made absolute against the
+// current folder; empty goes back to the usual place.
+void useProfileFile(const std::string& path);
 // Full path of the profile file, or empty when the executable's path cannot be obtained. The
-// profile lies beside the executable; when that folder cannot be written, or is one of the
+// file given to useProfileFile when there is one; else the profile lies beside the executable; when that folder cannot be written, or is one of the
 // system's program folders (/usr/bin, /usr/local/bin, ...), it lies in
 // $XDG_CONFIG_HOME/tarvex-monitor/ (default ~/.config/tarvex-monitor/) under the same name.
 std::string profilePath();

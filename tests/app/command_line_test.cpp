@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <signal.h>
 #include <string>
 #include <vector>
 
@@ -85,18 +88,24 @@ TEST(CommandLine, HelpVersionAndRefusedArgumentsGiveTheirStatusOnTheirStream) {
         bool wholeOut = false;  // outStart is all of stdout
     };
     const Case cases[] = {
-        {{"--help"}, 0, "Usage: tarvex-monitor [--help | --version]\n", ""},
+        {{"--help"}, 0, "Usage: tarvex-monitor [--profile FILE] [--help | --version]\n", ""},
+        {{"-h"}, 0, "Usage: tarvex-monitor [--profile FILE] [--help | --version]\n", ""},
+        {{"--profile", "x.ini", "--version"}, 0, "Tarvex Monitor 2.04 (build 151)\n", "", true},
+        {{"--profile"}, 2, "", "tarvex-monitor: option '--profile' needs a file name\nUsage: tarvex-monitor"},
+        {{"--profile="}, 2, "", "tarvex-monitor: option '--profile' needs a file name\n"},
+        {{"--profile", ""}, 2, "", "tarvex-monitor: option '--profile' needs a file name\n"},
         {{"--version"}, 0, "Tarvex Monitor 2.04 (build 151)\n", "", true},
         {{"--version", "--bogus"}, 0, "Tarvex Monitor 2.04 (build 151)\n", "", true},  // the first one decides
         {{"--bogus"}, 2, "", "tarvex-monitor: unknown option '--bogus'\nUsage: tarvex-monitor"},
         {{"--bogus", "--help"}, 2, "", "tarvex-monitor: unknown option '--bogus'\n"},
-        {{"-h"}, 2, "", "tarvex-monitor: unknown option '-h'\n"},
+        {{"-x"}, 2, "", "tarvex-monitor: unknown option '-x'\n"},
         {{"--help=all"}, 2, "", "tarvex-monitor: unknown option '--help=all'\n"},
         {{"profile.ini"}, 2, "", "tarvex-monitor: unknown option 'profile.ini'\n"},
         {{""}, 2, "", "tarvex-monitor: unknown option ''\n"},
     };
     for (const auto& c : cases) {
-        std::string label = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        std::string label;
+        for (const auto& a : c.args) label += a + " ";
         Outcome r = runMonitor(c.args);
         EXPECT_EQ(r.status, c.status) << label << "\nstderr: " << r.err;
         if (c.wholeOut || !*c.outStart) EXPECT_EQ(r.out, c.outStart) << label;
@@ -109,13 +118,67 @@ TEST(CommandLine, HelpVersionAndRefusedArgumentsGiveTheirStatusOnTheirStream) {
 TEST(CommandLine, HelpSaysWhereTheSettingsAreKept) {
     Outcome r = runMonitor({"--help"});
     ASSERT_EQ(r.status, 0);
-    for (const char* part : {"--version  show the version and exit", "beside the executable", "installed system-wide",
+    for (const char* part : {"--version       show the version and exit", "beside the executable", "installed system-wide",
                              "$XDG_CONFIG_HOME/tarvex-monitor/", "~/.config/tarvex-monitor/", "tarvex-monitor.ini.bad"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     // This copy is in a folder it may write, so its profile lies beside it (the path as the
     // system resolves it, without links).
     std::string beside = std::filesystem::canonical(TARVEX_BINARY_DIR).string() + "/tarvex-monitor.ini";
     EXPECT_NE(r.out.find("This copy keeps its settings in " + beside + "\n"), std::string::npos) << r.out;
+}
+
+TEST(CommandLine, AProfileGivenOnTheLineIsTheOneUsed) {
+    // Relative to the folder the monitor starts in, as a shell user means it; the last one given
+    // counts.
+    std::string here = std::filesystem::current_path().string();
+    for (const auto& [args, path] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--profile", "work/a.ini", "--help"}, here + "/work/a.ini"},
+             {{"--profile=/tmp/b.ini", "-h"}, "/tmp/b.ini"},
+             {{"--profile", "/tmp/b.ini", "--profile", "../c.ini", "--help"},
+              std::filesystem::path(here).parent_path().string() + "/c.ini"}}) {
+        Outcome r = runMonitor(args);
+        EXPECT_EQ(r.status, 0) << args[0] << "\n" << r.err;
+        EXPECT_NE(r.out.find("This copy keeps its settings in " + path + "\n"), std::string::npos) << r.out;
+    }
+    Outcome r = runMonitor({"--help"});
+    for (const char* part : {"--profile FILE  keep the settings in FILE", "is refused", "-h, --help"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+}
+
+TEST(CommandLine, AProfileInUseRefusesTheStartBeforeAnyWindow) {
+    // The lock held by another process, with a process id in the file: the start is refused
+    // with that id, before the missing display could matter.
+    auto dir = std::filesystem::temp_directory_path() / ("tarvex-lock-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string profile = (dir / "p.ini").string();
+    { std::ofstream(profile + ".lock") << "4242\n"; }
+    std::string lock = profile + ".lock";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        int fd = open(lock.c_str(), O_RDWR);
+        char ok = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        if (write(ready[1], &ok, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(ok, 'y');
+    Outcome r = runMonitor({"--profile", profile});
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "tarvex-monitor: another monitor (process 4242) already keeps its settings in " + profile +
+                         "; start this one with --profile and a file of its own\n");
+    // Free again: the start goes on to the display, which is missing here.
+    r = runMonitor({"--profile", profile});
+    EXPECT_NE(r.status, 1);
+    EXPECT_NE(r.err.find("cannot open the X display"), std::string::npos) << r.err;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(CommandLine, OutputThatCannotBeWrittenIsAFailure) {

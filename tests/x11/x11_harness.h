@@ -134,10 +134,16 @@ public:
     }
     ~Monitor() { kill(); }
 
+    // Arguments for the next start (--profile FILE, say), and a file that takes its stderr.
+    void setArguments(std::vector<std::string> args) { args_ = std::move(args); }
+    void setErrorFile(const std::filesystem::path& path) { errorFile_ = path; }
+
     // Starts the monitor, on another display than the tests' when one is given.
     bool start(const std::string& display = "") {
         std::string path = exe_.string();
-        char* argv[] = {path.data(), nullptr};
+        std::vector<char*> argv{path.data()};
+        for (auto& a : args_) argv.push_back(a.data());
+        argv.push_back(nullptr);
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             if (display.empty() || std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
@@ -145,7 +151,13 @@ public:
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        return posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) == 0;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        if (!errorFile_.empty())
+            posix_spawn_file_actions_addopen(&fa, 2, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        bool ok = posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0;
+        posix_spawn_file_actions_destroy(&fa);
+        return ok;
     }
     // Waits for the process to end; its exit status, or nothing after the time-out.
     std::optional<int> wait(std::chrono::milliseconds limit) {
@@ -174,6 +186,8 @@ public:
 private:
     std::filesystem::path dir_;
     std::filesystem::path exe_;
+    std::vector<std::string> args_;
+    std::filesystem::path errorFile_;
     pid_t pid_ = 0;
 };
 
