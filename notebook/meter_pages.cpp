@@ -85,6 +85,14 @@ void listInterface(void* context, LONG slot, const char* description, BOOL selec
     if (select) WinSendMsg(combo, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(index)), MPFROMLONG(TRUE));
 }
 
+// The item selected in the interface list when the page opened, or at the last Apply.
+SHORT shownInterfaceItem = LIT_NONE;
+
+SHORT selectedInterface(HWND page) {
+    return static_cast<SHORT>(SHORT1FROMMR(
+        WinSendDlgItemMsg(page, t::Interfaces, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), 0)));
+}
+
 void trafficRelabel(HWND page) {
     labelMode(page, t::Graph, kGraphTexts);
     labelMode(page, t::Totals, kTotalsTexts);
@@ -99,24 +107,29 @@ void trafficInit(HWND page) {
     WinEnableControl(page, t::Adaptive, Settings.iIPGraphEnabled == 1);
     const HWND combo = WinWindowFromID(page, t::Interfaces);
     interfaceStats.fillInterfaceList(listInterface, reinterpret_cast<void*>(static_cast<uintptr_t>(combo)));
+    shownInterfaceItem = selectedInterface(page);
 }
 
 void trafficApply(HWND page) {
-    const SHORT item = static_cast<SHORT>(SHORT1FROMMR(
-        WinSendDlgItemMsg(page, t::Interfaces, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), 0)));
-    if (item != LIT_NONE) {
-        const LONG slot = static_cast<LONG>(
+    const SHORT item = selectedInterface(page);
+    // Only a choice of the user's changes the interface shown and the name stored for it.
+    if (item != LIT_NONE && item != shownInterfaceItem) {
+        shownInterfaceItem = item;
+        char name[StringSetting::kSize] = {};
+        WinSendDlgItemMsg(page, t::Interfaces, LM_QUERYITEMTEXT,
+                          MPFROM2SHORT(static_cast<USHORT>(item), static_cast<USHORT>(sizeof name - 1)), MPFROMP(name));
+        // The slot is kept for the interface chosen; one listed without a slot gets one now.
+        LONG slot = static_cast<LONG>(
             LONGFROMMR(WinSendDlgItemMsg(page, t::Interfaces, LM_QUERYITEMHANDLE, MPFROMSHORT(static_cast<USHORT>(item)), 0)));
-        if (slot != Settings.iIPCurrent) {
-            resetSampleHistory(trafficHistory);
+        const LONG kept = showInterface(name);
+        if (slot < 0) slot = kept;
+        if (slot >= 0) {
+            if (slot != Settings.iIPCurrent) resetSampleHistory(trafficHistory);
             // The name goes with the slot, so a restart shows this interface whatever slot it
             // then has.
-            char name[StringSetting::kSize] = {};
-            WinSendDlgItemMsg(page, t::Interfaces, LM_QUERYITEMTEXT,
-                              MPFROM2SHORT(static_cast<USHORT>(item), static_cast<USHORT>(sizeof name - 1)), MPFROMP(name));
             Settings.cIPInterface = name;
+            Settings.iIPCurrent = slot;
         }
-        Settings.iIPCurrent = slot;
     }
     Settings.iIPInterval = querySpinValue(page, meter_page::Interval);
     Settings.iIPGraphEnabled = modeState(page, t::Graph);

@@ -124,6 +124,41 @@ public:
         return slot;
     }
 
+    // The slot of the interface to show, kept for it: no other interface is ever given it. When
+    // every slot belongs to an interface that is there, the last slot is taken from its
+    // interface, which then has none.
+    LONG keepSlot(const char* name) {
+        std::lock_guard<std::mutex> guard(lock_);
+        checkRoot();
+        if (!name || !*name || std::strlen(name) > kNameMax) return -1;
+        std::memcpy(kept_, name, std::strlen(name) + 1);
+        LONG slot = find(name);
+        if (slot < 0) slot = claim(name);
+        if (slot < 0) {
+            slot = static_cast<LONG>(IFSTAT_ENTRIES) - 1;
+            slots_[slot] = SlotOwner{};
+            std::memcpy(slots_[slot].name, name, std::strlen(name) + 1);
+        }
+        return slot;
+    }
+
+    // Every interface of the last request, in the order of the statistics file, with its slot
+    // (-1 for one that has none).
+    void listNames(StatsNameSink sink, void* context) {
+        std::vector<Parsed> rows;
+        std::vector<LONG> slots;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            checkRoot();
+            rows = listed_;
+            for (const Parsed& row : rows) {
+                LONG slot = find(row.name);
+                slots.push_back(slot >= 0 && present(slot) ? slot : -1);
+            }
+        }
+        for (size_t i = 0; i < rows.size(); ++i) sink(context, rows[i].name, slots[i]);
+    }
+
     bool nameOfSlot(LONG slot, char* out, size_t cap) {
         std::lock_guard<std::mutex> guard(lock_);
         checkRoot();
@@ -195,6 +230,8 @@ private:
         for (IfFiles& f : cache_)
             if (f.used) closeFiles(f);
         for (SlotOwner& s : slots_) s = SlotOwner{};
+        kept_[0] = 0;
+        listed_.clear();
         requests_ = 0;
         root_ = pm::sysRoot();
     }
@@ -218,6 +255,8 @@ private:
             for (LONG i = 0; i < static_cast<LONG>(IFSTAT_ENTRIES); ++i) {
                 // Listed in this request or the one before: still there (or just not reached yet).
                 if (slots_[i].lastSeen + 1 >= requests_ && slots_[i].lastSeen != 0) continue;
+                // The shown interface keeps its slot while it is away.
+                if (std::strcmp(slots_[i].name, kept_) == 0) continue;
                 if (slots_[i].lastSeen < oldest) {
                     oldest = slots_[i].lastSeen;
                     pick = i;
@@ -304,6 +343,7 @@ private:
         if (line < 2) return false;
 
         ++requests_;
+        listed_ = parsed_;
         std::memset(scratch_, 0, sizeof scratch_);
         for (IfFiles& f : cache_) f.seen = false;
         int count = 0;
@@ -340,8 +380,10 @@ private:
     pm::KeptFile dev_{"/proc/net/dev"};
     IfFiles cache_[kCacheSize];
     SlotOwner slots_[IFSTAT_ENTRIES];
+    char kept_[kNameMax + 1] = {};  // the interface shown, whose slot nobody else gets
     uint64_t requests_ = 0;  // successful requests so far
     std::vector<Parsed> parsed_;
+    std::vector<Parsed> listed_;  // the interfaces of the last request
     char buf_[65536];
     unsigned char scratch_[IFSTAT_BLOCK_SIZE];
 };
@@ -355,6 +397,10 @@ StatsReader& statsReader() {
 }  // namespace
 
 LONG statsSlotOfName(const char* name, bool reserve) { return statsReader().slotOfName(name, reserve); }
+LONG statsKeepSlot(const char* name) { return statsReader().keepSlot(name); }
+void statsListNames(StatsNameSink sink, void* context) {
+    if (sink) statsReader().listNames(sink, context);
+}
 bool statsNameOfSlot(LONG slot, char* out, size_t cap) { return statsReader().nameOfSlot(slot, out, cap); }
 LONG statsSlotOfIndex(long ifindex) { return statsReader().slotOfIndex(ifindex); }
 LONG statsPreferredSlot() { return statsReader().preferredSlot(); }

@@ -13,7 +13,7 @@
 // by name: at the first request the interfaces take slots in the order of /proc/net/dev; a new
 // name later takes the first slot no interface has had; a name seen before gets its old slot back
 // for as long as the program runs (when all 42 have been given, the slot of the interface gone
-// the longest is given again).
+// the longest is given again, but never that of the interface kept by statsKeepSlot).
 inline constexpr ULONG SIOSTATIF = 0x6E30;
 inline constexpr ULONG IFSTAT_BLOCK_SIZE = 4664;
 inline constexpr ULONG IFSTAT_ENTRIES = 42;
@@ -64,6 +64,15 @@ int statsRequest(int socket, ULONG request, void* block, ULONG length);
 // The slot of the named interface. When it has none and reserve is set, it is given the first
 // free slot now, so that it lands there when it appears. -1 when there is none.
 LONG statsSlotOfName(const char* name, bool reserve);
+// Gives the named interface a slot, as statsSlotOfName with reserve does, and keeps it for that
+// interface alone, also while it is gone, until another is kept instead. When every slot belongs
+// to an interface that is there, one of them gives its slot up. -1 for a name no interface can
+// have.
+LONG statsKeepSlot(const char* name);
+// Called for each interface of the last request, in the order of /proc/net/dev, with its slot,
+// or -1 when it has none (more interfaces than slots).
+using StatsNameSink = void (*)(void* context, const char* name, LONG slot);
+void statsListNames(StatsNameSink sink, void* context);
 // The name of the interface a slot belongs to, also while that interface is gone; false for a
 // slot no interface has had.
 bool statsNameOfSlot(LONG slot, char* out, size_t cap);

@@ -54,6 +54,8 @@ InterfaceStats::InterfaceStats() {
         rateIn[i] = 0;
         rateOut[i] = 0;
         listed[i] = e[IFE_DESCRIPTION] != 0;
+        std::memcpy(owner[i], e + IFE_DESCRIPTION, IFE_DESCRIPTION_SIZE);
+        owner[i][IFE_DESCRIPTION_SIZE - 1] = 0;
     }
     lastSampleMs = samplerMsCount();
 }
@@ -86,7 +88,9 @@ void InterfaceStats::refreshAt(ULONG now) {
         uint64_t in = getU64LE(e + IFE_RECEIVED64);
         uint64_t out = getU64LE(e + IFE_SENT64);
         const bool present = e[IFE_DESCRIPTION] != 0;
-        if (present && listed[i]) {
+        const char* name = reinterpret_cast<const char*>(e + IFE_DESCRIPTION);
+        const bool same = strncmp(owner[i], name, IFE_DESCRIPTION_SIZE - 1) == 0;
+        if (present && listed[i] && same) {
             rateIn[i] = rateOf(totalIn[i], in, seconds);
             rateOut[i] = rateOf(totalOut[i], out, seconds);
         } else {
@@ -94,6 +98,8 @@ void InterfaceStats::refreshAt(ULONG now) {
             rateOut[i] = 0;
         }
         listed[i] = present;
+        std::memcpy(owner[i], name, IFE_DESCRIPTION_SIZE - 1);
+        owner[i][IFE_DESCRIPTION_SIZE - 1] = 0;
         totalIn[i] = in;
         totalOut[i] = out;
     }
@@ -115,6 +121,16 @@ void InterfaceStats::fillInterfaceList(InterfaceListSink sink, void* context) co
         if (names[i][0] == 0) continue;  // empty slot
         sink(context, i, names[i], i == current ? TRUE : FALSE);
     }
+    // More interfaces than slots: the others are listed too, to be chosen.
+    struct Rest {
+        InterfaceListSink sink;
+        void* context;
+    } rest{sink, context};
+    statsListNames(
+        [](void* ctx, const char* name, LONG slot) {
+            if (slot < 0) static_cast<Rest*>(ctx)->sink(static_cast<Rest*>(ctx)->context, -1, name, FALSE);
+        },
+        &rest);
 }
 
 uint64_t InterfaceStats::speedBits(LONG slot) const {
@@ -132,20 +148,32 @@ LONG currentInterfaceSlot() {
     return validSlot(cur) ? cur : 0;
 }
 
+namespace {
+// The shown slot, kept for its interface.
+LONG keptSlot(LONG slot) {
+    char name[IFE_DESCRIPTION_SIZE];
+    if (statsNameOfSlot(slot, name, sizeof name)) statsKeepSlot(name);
+    return slot;
+}
+}  // namespace
+
 LONG chooseShownInterface(const char* storedName, bool slotStored, LONG storedSlot) {
     if (storedName && *storedName) {
-        LONG slot = statsSlotOfName(storedName, true);
+        LONG slot = statsKeepSlot(storedName);
         if (slot >= 0) return slot;
     }
     if (slotStored) {
         LONG slot = statsSlotOfIndex(static_cast<long>(storedSlot) + 1);
-        if (slot >= 0) return slot;
+        if (slot >= 0) return keptSlot(slot);
     }
     LONG slot = statsPreferredSlot();
-    return slot >= 0 ? slot : 0;
+    return keptSlot(slot >= 0 ? slot : 0);
 }
 
+LONG showInterface(const char* name) { return statsKeepSlot(name); }
+
 void rememberShownInterface() {
+    if (!Settings.cIPInterface.str().empty()) return;
     char name[IFE_DESCRIPTION_SIZE];
     if (statsNameOfSlot(currentInterfaceSlot(), name, sizeof name)) Settings.cIPInterface = name;
 }

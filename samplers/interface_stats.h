@@ -37,6 +37,9 @@ struct InterfaceStats {
     // Per entry: whether the slot held an interface at the last sample. A rate needs the slot
     // held at both ends of the period: an interface that goes away reads 0, which is no wrap.
     bool listed[IFSTAT_ENTRIES] = {};
+    // Per entry: the interface the slot held then. A slot given to another interface meanwhile
+    // has no period to measure either.
+    char owner[IFSTAT_ENTRIES][IFE_DESCRIPTION_SIZE] = {};
     // Held while block is replaced and while fillInterfaceList reads it from another thread.
     mutable std::mutex blockLock;
 
@@ -52,8 +55,9 @@ struct InterfaceStats {
     void refresh();
     // A new sample at the given millisecond count.
     void refreshAt(ULONG nowMs);
-    // Lists every slot with a description, in slot order, from the last sample; the slot of
-    // iIPCurrent is selected. Nothing while inert.
+    // Lists every interface of the last sample: those with a slot in slot order, then those
+    // without one (slot -1) in the order of the system's list; the slot of iIPCurrent is
+    // selected. Nothing while inert.
     void fillInterfaceList(InterfaceListSink sink, void* context) const;
 
     // From the last sample, read by the monitor thread.
@@ -72,7 +76,11 @@ LONG currentInterfaceSlot();
 // slot plus one, as slots were given then, else the interface worth showing on a first start
 // (the default route's, else the first up one that is not the loopback, else the loopback).
 LONG chooseShownInterface(const char* storedName, bool slotStored, LONG storedSlot);
-// Copies the name of the shown slot's interface into cIPInterface, when the slot has had one.
+// The slot for the interface the user chose on the TCP/IP page, kept for it from now on.
+LONG showInterface(const char* name);
+// Copies the name of the shown slot's interface into cIPInterface when none is stored yet (a
+// first start, a profile from before names were kept); a stored name is the user's choice and
+// stays.
 void rememberShownInterface();
 // Bar full scale of a slot: speed in bytes per second, 1 when unknown.
 ULONG trafficScaleOf(const InterfaceStats& stats, LONG slot);

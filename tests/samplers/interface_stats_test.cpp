@@ -39,6 +39,11 @@ public:
         at(name).tx = tx;
         write();
     }
+    void plug(const std::string& name, Iface i) {
+        ifs_.push_back({name, i});
+        if (i.speed) tree_.write("/sys/class/net/" + name + "/speed", i.speed);
+        write();
+    }
     void unplug(const std::string& name) {
         std::erase_if(ifs_, [&](const auto& p) { return p.first == name; });
         tree_.remove("/sys/class/net/" + name);
@@ -393,13 +398,139 @@ TEST_F(Traffic, TheShownInterfaceAfterTheProfileIsLoaded) {
     EXPECT_STREQ(name, "tun7");
     EXPECT_EQ(stats->totalIn[3], 9u);
 
-    // The name stored at a save is that of the shown slot's interface, also while it is away.
+    // A stored name is the user's choice, kept at a save; without one the shown interface's
+    // name is stored, also while it is away.
     Settings.cIPInterface = "old";
     Settings.iIPCurrent = 1;
     rememberShownInterface();
-    EXPECT_EQ(Settings.cIPInterface.str(), "eth0");
-    Settings.iIPCurrent = 9;  // a slot nobody had: the stored name stays
+    EXPECT_EQ(Settings.cIPInterface.str(), "old");
+    Settings.cIPInterface = "";
+    Settings.iIPCurrent = 9;  // a slot nobody had: no name to store
+    rememberShownInterface();
+    EXPECT_EQ(Settings.cIPInterface.str(), "");
+    Settings.iIPCurrent = 1;
     rememberShownInterface();
     EXPECT_EQ(Settings.cIPInterface.str(), "eth0");
+    Settings.cIPInterface = "";
+}
+
+namespace {
+// Interfaces if0 .. ifN-1, each with counters of its own number, then tun0 .. tun19.
+std::vector<std::pair<std::string, Iface>> manyInterfaces(int plain) {
+    std::vector<std::pair<std::string, Iface>> ifs;
+    for (int i = 0; i < plain; ++i) ifs.push_back({"if" + std::to_string(i), {"1000\n", 1000u * i, 10u * i}});
+    for (int i = 0; i < 20; ++i) ifs.push_back({"tun" + std::to_string(i), {nullptr, 5000000u + i, 7000000u + i}});
+    return ifs;
+}
+
+std::string slotName(LONG slot) {
+    char name[IFE_DESCRIPTION_SIZE] = {};
+    return statsNameOfSlot(slot, name, sizeof name) ? name : "";
+}
+
+std::string blockName(const InterfaceStats& stats, LONG slot) {
+    return reinterpret_cast<const char*>(stats.block + ifstatEntryOffset(static_cast<ULONG>(slot)) + IFE_DESCRIPTION);
+}
+}  // namespace
+
+// More interfaces than the statistics block has slots: whichever the user chose is shown, with
+// its own figures, and stays chosen.
+TEST_F(Traffic, TheChosenInterfaceIsShownWhateverTheCount) {
+    struct Case {
+        int plain;  // interfaces before the twenty tunnels
+        const char* stored;
+    } cases[] = {{42, "tun9"}, {42, "tun19"}, {100, "tun9"}, {30, "tun15"}, {42, "if3"}};
+    Settings.iIPTotals = 1;  // the totals shown, so every pass publishes them
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.plain) + " " + c.stored);
+        Net net(manyInterfaces(c.plain));
+        auto stats = std::make_unique<InterfaceStats>();
+        Settings.cIPInterface = c.stored;
+        Settings.iIPCurrent = chooseShownInterface(c.stored, true, 0);
+        const LONG slot = Settings.iIPCurrent;
+        EXPECT_EQ(slotName(slot), c.stored);
+        uint64_t rx = net.at(c.stored).rx;
+        for (int pass = 0; pass < 3; ++pass) {
+            rx += 4000;
+            net.counters(c.stored, rx, net.at(c.stored).tx);
+            scriptedNow += 1000;
+            trafficPass(*stats);
+            EXPECT_EQ(blockName(*stats, slot), c.stored);
+            EXPECT_EQ(trafficInTotal, rx) << "the chosen interface's own totals";
+            if (pass > 0) {
+                EXPECT_EQ(trafficInRate, 4000u);
+            }
+        }
+        rememberShownInterface();
+        EXPECT_EQ(Settings.cIPInterface.str(), c.stored);
+    }
+    Settings.cIPInterface = "";
+}
+
+TEST_F(Traffic, EveryInterfaceIsListedAndOneWithoutASlotCanBeChosen) {
+    Net net(manyInterfaces(42));
+    auto stats = std::make_unique<InterfaceStats>();
+    Settings.iIPTotals = 1;
+    Settings.iIPCurrent = chooseShownInterface("if0", true, 0);
+    struct Item {
+        LONG slot;
+        std::string text;
+    };
+    std::vector<Item> items;
+    stats->fillInterfaceList(
+        [](void* ctx, LONG slot, const char* text, BOOL) { static_cast<std::vector<Item>*>(ctx)->push_back({slot, text}); },
+        &items);
+    ASSERT_EQ(items.size(), 62u);
+    for (size_t i = 0; i < 42; ++i) EXPECT_EQ(items[i].slot, static_cast<LONG>(i));
+    for (size_t i = 42; i < 62; ++i) {
+        EXPECT_EQ(items[i].slot, -1);
+        EXPECT_EQ(items[i].text, "tun" + std::to_string(i - 42));
+    }
+    // Chosen, it gets a slot, taken from an interface that is not shown; the figures of that
+    // slot start afresh rather than mixing the two interfaces' counters.
+    const LONG slot = showInterface("tun12");
+    ASSERT_GE(slot, 0);
+    Settings.iIPCurrent = slot;
+    const std::string before = blockName(*stats, slot);
+    EXPECT_NE(before, "if0");
+    net.counters("tun12", net.at("tun12").rx + 2500, net.at("tun12").tx);
+    scriptedNow += 1000;
+    trafficPass(*stats);
+    EXPECT_EQ(blockName(*stats, slot), "tun12");
+    EXPECT_EQ(trafficInRate, 0u) << "no period of its own yet";
+    EXPECT_EQ(trafficInTotal, net.at("tun12").rx);
+    net.counters("tun12", net.at("tun12").rx + 2500, net.at("tun12").tx);
+    scriptedNow += 1000;
+    trafficPass(*stats);
+    EXPECT_EQ(trafficInRate, 2500u);
+    EXPECT_EQ(slotName(chooseShownInterface("if0", true, 0)), "if0") << "the first choice kept its slot";
+}
+
+// At the limit, the shown interface goes away and a new one comes: the new one must not take
+// the shown one's slot, which it gets back, with its own totals, when it returns.
+TEST_F(Traffic, AReturningInterfaceGetsItsOwnSlotBack) {
+    Net net(manyInterfaces(22));  // 42 interfaces: every slot given
+    auto stats = std::make_unique<InterfaceStats>();
+    Settings.iIPTotals = 1;
+    Settings.cIPInterface = "tun3";
+    Settings.iIPCurrent = chooseShownInterface("tun3", true, 0);
+    const LONG slot = Settings.iIPCurrent;
+    net.unplug("tun3");
+    for (int i = 0; i < 3; ++i) after(*stats, 1000);  // long enough gone for its slot to be free
+    net.plug("veth7", {nullptr, 999999, 999999});
+    for (int i = 0; i < 3; ++i) {
+        scriptedNow += 1000;
+        trafficPass(*stats);
+        EXPECT_EQ(blockName(*stats, slot), "") << "the shown slot stays empty";
+        EXPECT_EQ(trafficInTotal, 0u);
+    }
+    net.plug("tun3", {nullptr, 123456, 654321});
+    scriptedNow += 1000;
+    trafficPass(*stats);
+    EXPECT_EQ(blockName(*stats, slot), "tun3");
+    EXPECT_EQ(trafficInTotal, 123456u);
+    EXPECT_EQ(trafficInRate, 0u);
+    rememberShownInterface();
+    EXPECT_EQ(Settings.cIPInterface.str(), "tun3");
     Settings.cIPInterface = "";
 }
