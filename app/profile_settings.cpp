@@ -77,8 +77,9 @@ const ProfileKey ProfileKeyTable[kProfileKeyCount] = {
     bounded("iSplit1", &S::iSplit1, 2, 98),
     bounded("iSplit2", &S::iSplit2, 2, 98),
     bounded("iSplit3", &S::iSplit3, 2, 98),
-    anyInt("iStartX", &S::iStartX),
-    anyInt("iStartY", &S::iStartY),
+    // Within the frame's tracking boundary: beyond it a place only overflows or wraps.
+    bounded("iStartX", &S::iStartX, -30000, 30000),
+    bounded("iStartY", &S::iStartY, -30000, 30000),
     // No larger than the largest screen a display offers: a wild size from an edited file would
     // otherwise have the first placement ask for gigabytes of pixels and end the program at
     // every start.

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/frame_placement.h"
 #include "app/globals.h"
 #include "app/monitor_threads.h"
 #include "app/profile_settings.h"
@@ -16,6 +17,8 @@
 #include "ui/palette.h"
 #include "ui/splitter_bar.h"
 #include "ui/window_tree.h"
+
+#include <vector>
 
 HAB hab = 0;
 HWND MainFrame = 0;
@@ -56,7 +59,25 @@ void restoreLayout() {
     splitShowChild(MainFrame, ID_MAIL_PANE, Settings.iMailEnabled);
 }
 
+// The saved place and size, made usable on the screens there are now, before the frame shows.
+void fitSavedPlace() {
+    TRACKINFO ti{};
+    WinSendMsg(MainFrame, WM_QUERYTRACKINFO, MPFROMLONG(static_cast<long>(TF_MOVE)), MPFROMP(&ti));
+    std::vector<RECTL> screens(WinQueryScreenRects(nullptr, 0));
+    screens.resize(WinQueryScreenRects(screens.data(), static_cast<ULONG>(screens.size())));
+    FramePlace f = fitFrameOnScreens(FramePlace{Settings.iStartX, Settings.iStartY, Settings.iSizeX, Settings.iSizeY},
+                                     screens, ti.ptlMinTrackSize.x, ti.ptlMinTrackSize.y);
+    Settings.iStartX = f.x;
+    Settings.iStartY = f.y;
+    Settings.iSizeX = f.cx;
+    Settings.iSizeY = f.cy;
+}
+
 void placeFrame() {
+    fitSavedPlace();
+    // Floating or docking goes out with the frame's first showing, before the window manager
+    // takes it on.
+    setFrameDesktopRole(MainFrame);
     const ULONG fl = SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE;
     WinSetWindowPos(MainFrame, 0, Settings.iStartX, Settings.iStartY, Settings.iSizeX, Settings.iSizeY, fl);
     WinSendMsg(MainFrame, WM_SETBORDERSIZE, MPFROMSHORT(3), MPFROMSHORT(3));
@@ -70,6 +91,12 @@ void readBackGeometry() {
         Settings.iStartY = swp.y;
         Settings.iSizeX = swp.cx;
         Settings.iSizeY = swp.cy;
+        // A size the window manager imposed on its own (a floating minimum) is not the user's.
+        LONG cx = 0, cy = 0;
+        if (WinQueryChosenSize(MainFrame, &cx, &cy)) {
+            Settings.iSizeX = cx;
+            Settings.iSizeY = cy;
+        }
     }
     Settings.iSplit1 = splitGetPercent(findWindow(MainFrame, ID_SPLIT_CPU_TRAFFIC));
     Settings.iSplit2 = splitGetPercent(findWindow(MainFrame, ID_SPLIT_MEMORY_MAIL));

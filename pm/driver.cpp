@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "pm/null_driver.h"
 
@@ -79,6 +80,8 @@ Driver fillDefaults(Driver d) {
             if (area) nullTipArea = *area;
         };
     if (!d.desktopSize) d.desktopSize = [](LONG* cx, LONG* cy) { *cx = nullDeskCx; *cy = nullDeskCy; };
+    if (!d.screens) d.screens = [](std::vector<RECTL>& out) { out.clear(); };
+    if (!d.setDesktopRole) d.setDesktopRole = [](HostWindow, ULONG) {};
     if (!d.restack)
         d.restack = [](unsigned long id, unsigned long belowOf) {
             std::lock_guard<std::mutex> g(nullLock);
@@ -194,7 +197,7 @@ std::string nullToolTipShown(RECTL* area) {
 std::vector<MenuEntry> nullLastMenuShown(POINTL* at) {
     std::lock_guard<std::mutex> g(nullLock);
     if (at) *at = nullLastMenuAt;
-    return nullLastMenu;
+    return std::exchange(nullLastMenu, {});
 }
 
 }  // namespace pm

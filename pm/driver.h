@@ -23,6 +23,7 @@ struct TopLevelInfo {
     bool dialog = false;      // a dialog: its controls are the toolkit's own widgets
     bool owned = false;       // a secondary window, owned by another window
     HostWindow owner = nullptr;  // the host window it belongs to (transient for it), if any
+    ULONG desktopRole = 0;    // DR_* of the window when it is first shown
 };
 
 struct DesktopWindow {
@@ -30,6 +31,7 @@ struct DesktopWindow {
     std::string title;
     bool visible = false;
     RECTL rect;               // desktop coordinates
+    bool bar = false;         // the desktop's panel: the bar that docking looks for
 };
 
 // ---- controls of dialogs ----
@@ -116,6 +118,10 @@ struct Driver {
 
     // ---- desktop ----
     void (*desktopSize)(LONG* cx, LONG* cy) = nullptr;
+    // The screens (monitors), desktop coordinates; empty: the desktop is one screen.
+    void (*screens)(std::vector<RECTL>& out) = nullptr;
+    // The window's DR_* roles changed while it exists (TopLevelInfo has the first ones).
+    void (*setDesktopRole)(HostWindow w, ULONG roles) = nullptr;
 
     // ---- stacking ----
     // Places the host window `id` (ours or another program's) directly below the window
@@ -168,8 +174,8 @@ bool openX11Driver();
 enum class MouseEvent { Move, Button1Down, Button1Up, Button2Down, Button2Up, Button3Down, Button3Up };
 // A mouse event at desktop coordinates over (or captured by) the top-level window hwnd.
 void inputMouse(HWND topLevel, MouseEvent ev, LONG desktopX, LONG desktopY, bool doubleClick);
-// A key: vk one of the VK_ values or 0, ch the character or 0.
-void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up);
+// A key: vk one of the VK_ values or 0, ch the character or 0, shift whether Shift is held.
+void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up, bool shift = false);
 // The pointer left the top-level window: its tooltip goes.
 void inputPointerLeft(HWND topLevel);
 // Text dropped at desktop coordinates onto the top-level window (drag and drop). A text of the
@@ -178,7 +184,9 @@ void inputDrop(HWND topLevel, LONG desktopX, LONG desktopY, const char* text);
 // The window manager asked the window to close.
 void inputClose(HWND topLevel);
 // The host window was moved or resized by someone else (window manager); desktop coordinates.
-void inputMoved(HWND topLevel, LONG x, LONG y, LONG cx, LONG cy);
+// imposed: the window manager chose the size on its own (not the user), in answer to the
+// program's own placement, so it does not count as a size the user chose.
+void inputMoved(HWND topLevel, LONG x, LONG y, LONG cx, LONG cy, bool imposed = false);
 // The user changed a control's widget: pressed a button; edited a text (entry fields and spin
 // buttons); picked an item (list, combo box, spin text index, notebook tab); spun a numeric
 // spin button to a value; moved the keyboard focus onto it.

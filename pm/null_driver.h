@@ -25,6 +25,6 @@ std::vector<std::pair<unsigned long, unsigned long>> nullTakeRestacks();
 void nullChooseMenuItem(USHORT id);
 // The tooltip the null driver shows ("" for none), and the last area one was shown for.
 std::string nullToolTipShown(RECTL* area = nullptr);
-// The items of the last menu popped up, and where.
+// The items of the last menu popped up, and where; empty when none was since the last call.
 std::vector<MenuEntry> nullLastMenuShown(POINTL* at);
 }  // namespace pm

@@ -155,6 +155,11 @@ inline constexpr USHORT VK_RIGHT = 0x17;
 inline constexpr USHORT VK_DOWN = 0x18;
 inline constexpr USHORT VK_TAB = 0x06;
 inline constexpr USHORT VK_SPACE = 0x0B;
+inline constexpr USHORT VK_F10 = 0x29;
+// The keyboard's Menu (application) key.
+inline constexpr USHORT VK_CONTEXTMENU = 0x3C;
+// WM_CONTEXTMENU: SHORT2FROMMP(mp2) is TRUE when the keyboard asked for the menu (Shift+F10, the
+// Menu key), FALSE for a mouse button.
 
 // Mouse message parameters: mp1 holds the point (x low, y high) in window coordinates.
 // ---- presentation parameters -----------------------------------------------------------------
@@ -249,6 +254,24 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cb, PVOID value);
 ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, ULONG* foundId, ULONG cb, PVOID value,
                         ULONG options);
 BOOL WinRemovePresParam(HWND hwnd, ULONG id);
+
+// ---- how the desktop treats a top-level window ---------------------------------------------
+// Kept above normal windows by the window manager; shown on every workspace; a dock window,
+// which window managers stack with the panels and never move out of the room panels reserve.
+inline constexpr ULONG DR_ABOVE = 0x0001;
+inline constexpr ULONG DR_ALLDESKTOPS = 0x0002;
+inline constexpr ULONG DR_DOCK = 0x0004;
+// Sets the roles of a top-level window: before it is first shown they go out with it, later
+// the window manager is told of each change. Setting the same roles again costs nothing.
+BOOL WinSetDesktopRole(HWND hwnd, ULONG roles);
+ULONG WinQueryDesktopRole(HWND hwnd);
+// The desktop's screens (monitors) in desktop coordinates, up to max of them; returns how many
+// there are, at least 1 (the whole desktop when the display tells of no monitors).
+ULONG WinQueryScreenRects(RECTL* rects, ULONG max);
+// The size a top-level window was last given by the program or by the user (through the window
+// manager too); a size the window manager imposed on its own since does not count. FALSE for
+// other windows.
+BOOL WinQueryChosenSize(HWND hwnd, LONG* cx, LONG* cy);
 
 // ---- misc --------------------------------------------------------------------------------------
 BOOL WinAlarm(HWND desktop, ULONG style);

@@ -364,6 +364,7 @@ void updateHost(Window* w) {
         info.taskList = w->isFrame && (w->frameFlags & FCF_TASKLIST);
         info.dialog = w->isDialog;
         info.owned = w->owner != 0;
+        info.desktopRole = w->desktopRole;
         if (Window* o = window(topLevelOf(w->owner))) info.owner = o->host;
         w->host = driver().createTopLevel(info);
     }
@@ -1082,6 +1083,10 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
         changed |= sized;
         w->cx = cx;
         w->cy = cy;
+        if (w->parent == HWND_DESKTOP) {
+            w->chosenCx = cx;
+            w->chosenCy = cy;
+        }
     }
     bool zChanged = false;
     if (fl & SWP_ZORDER) {

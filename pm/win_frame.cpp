@@ -33,6 +33,16 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CLOSE:
         WinPostMsg(hwnd, WM_QUIT, 0, 0);
         return 0;
+    case WM_CHAR: {
+        // Shift+F10 and the Menu key ask the window for its menu, as the right button does.
+        USHORT flags = SHORT1FROMMP(mp1), vk = SHORT2FROMMP(mp2);
+        if ((flags & KC_VIRTUALKEY) && !(flags & KC_KEYUP) &&
+            ((vk == VK_F10 && (flags & KC_SHIFT)) || vk == VK_CONTEXTMENU)) {
+            WinSendMsg(hwnd, WM_CONTEXTMENU, 0, MPFROM2SHORT(0, TRUE));
+            return MRFROMLONG(TRUE);
+        }
+        return 0;
+    }
     case WM_CONTEXTMENU:
     case WM_COMMAND:
     case WM_CONTROL:
@@ -396,7 +406,7 @@ void releaseMouse() {
     gCapture = 0;
 }
 
-void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up) {
+void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up, bool shift) {
     if (gTrack.active) {
         if (up) return;
         TRACKINFO& ti = *gTrack.ti;
@@ -420,7 +430,8 @@ void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up) {
         return;
     }
     if (!window(topLevel)) return;
-    USHORT flags = static_cast<USHORT>((vk ? KC_VIRTUALKEY : 0) | (ch ? KC_CHAR : 0) | (up ? KC_KEYUP : 0));
+    USHORT flags = static_cast<USHORT>((vk ? KC_VIRTUALKEY : 0) | (ch ? KC_CHAR : 0) | (up ? KC_KEYUP : 0) |
+                                       (shift ? KC_SHIFT : 0));
     WinPostMsg(topLevel, WM_CHAR, MPFROM2SHORT(flags, 1), MPFROM2SHORT(static_cast<USHORT>(ch), vk));
 }
 
@@ -447,11 +458,18 @@ void inputClose(HWND topLevel) {
     WinPostMsg(topLevel, WM_CLOSE, 0, 0);
 }
 
-void inputMoved(HWND topLevel, LONG x, LONG y, LONG cx, LONG cy) {
+void inputMoved(HWND topLevel, LONG x, LONG y, LONG cx, LONG cy, bool imposed) {
     Window* w = window(topLevel);
     if (!w) return;
     if (w->x == x && w->y == y && w->cx == cx && w->cy == cy) return;
+    LONG chosenCx = w->chosenCx, chosenCy = w->chosenCy;
     WinSetWindowPos(topLevel, 0, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
+    // The window has the size, but the one chosen stays what it was.
+    if (imposed)
+        if ((w = window(topLevel))) {
+            w->chosenCx = chosenCx;
+            w->chosenCy = chosenCy;
+        }
 }
 
 void inputExpose(HWND topLevel) {

@@ -57,6 +57,8 @@ struct Window {
     // Top-level windows (children of the desktop).
     HostWindow host = nullptr;
     bool hostShown = false;
+    ULONG desktopRole = 0;  // DR_* given to the host
+    LONG chosenCx = -1, chosenCy = -1;  // the size last chosen by the program or the user
     Surface surface;
     // The changed parts of the surface not yet on the screen: a few separate rectangles (panes
     // that changed on their own), merged where they meet.

@@ -50,6 +50,7 @@ struct DesktopState {
     int quietReads = 0;
     bool loaded = false;  // the list was read whole and is kept current since
     bool managed = false;  // a window manager runs: its clients are the list
+    bool wmRunning = false;  // one runs, whether or not it lists its clients yet
     bool changed = true;
     bool stackingChanged = false;  // _NET_CLIENT_LIST_STACKING to be read again
     unsigned long serial = 1;
@@ -174,7 +175,7 @@ void applyOrder(const std::vector<::Window>& order) {
 // Reads the whole list: at the first use, and when a window manager came or went.
 void loadAll() {
     auto old = XSetErrorHandler(ignoreXErrors);
-    ds.managed = windowManagerRunning();
+    ds.managed = ds.wmRunning = windowManagerRunning();
     for (Entry& e : ds.list)
         if (e.watched && !(ds.dpy == fl_display && isOurs(e.id))) XSelectInput(ds.dpy, e.id, NoEventMask);
     ds.list.clear();
@@ -311,6 +312,8 @@ int systemHandler(void* event, void*) {
         if (p.window == r) {
             if (p.atom == ds.wmCheck) ds.loaded = false;  // a window manager came or went
             else if (ds.managed && p.atom == ds.stacking) ds.stackingChanged = true;
+            // A window manager that had listed no client yet when the list was read.
+            else if (ds.wmRunning && p.atom == ds.stacking) ds.loaded = false;
         } else if (p.atom == XA_WM_NAME || p.atom == ds.netWmName) {
             if (Entry* en = find(p.window)) en->needTitle = true;
         }

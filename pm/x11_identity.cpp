@@ -129,6 +129,10 @@ void markX11WindowKind(unsigned long xid, X11WindowKind kind) {
         setType(xid, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
         setClass(xid);
         break;
+    case X11WindowKind::dock:
+        setType(xid, "_NET_WM_WINDOW_TYPE_DOCK");
+        setIcon(xid);
+        break;
     }
 }
 

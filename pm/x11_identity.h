@@ -4,7 +4,7 @@
 
 namespace pm {
 
-enum class X11WindowKind { normal, dialog, popupMenu };
+enum class X11WindowKind { normal, dialog, popupMenu, dock };
 
 // Once, after the display is open and before the first window: the toolkit then gives every
 // window it maps the program's class (programIdentity()); every managed window gets the

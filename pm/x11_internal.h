@@ -31,6 +31,19 @@ bool isToolkitOnlyWindow(::Window w);
 // The lowest of those that is shown now, 0 when none is.
 ::Window lowestToolkitOnlyWindow();
 
+// ---- how the window manager treats our windows (x11_desktop_role.cpp) ----
+// Asks the server once for the atoms of the calls below, so that none of them makes a round
+// trip later, between mapping a window and writing its states.
+void internDesktopRoleAtoms();
+// Writes the DR_* roles into a window just mapped, before the window manager reads it: the
+// states above and sticky, and every workspace as its desktop.
+void writeDesktopRole(::Window xw, ULONG roles);
+// Asks the window manager to change the states of a mapped window from one set of roles to
+// the other (a change of DR_DOCK needs the window mapped anew: the caller does that).
+void requestDesktopRole(::Window xw, ULONG from, ULONG to);
+// The screens (monitors) of the display, desktop coordinates.
+void screenRects(std::vector<RECTL>& out);
+
 // ---- copying surfaces to windows (x11_upload.cpp) ----
 // Copies the rectangle r (surface coordinates, y up) of s into the X window xw.
 void uploadSurface(::Window xw, class Fl_Window* host, const Surface& s, const RECTL& r);

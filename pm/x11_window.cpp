@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -52,11 +53,20 @@ void setListed(::Window xw, bool listed) {
                &ev);
 }
 
+bool pointerButtonHeld() {
+    ::Window root, child;
+    int rx, ry, wx, wy;
+    unsigned mask = 0;
+    XQueryPointer(fl_display, RootWindow(fl_display, fl_screen), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+}
+
 class HostWin : public Fl_Window {
 public:
     HostWin(const TopLevelInfo& info)
         : Fl_Window(0, 0, 1, 1), hwnd_(info.hwnd), title_(info.title), listed_(info.taskList), popup_(info.popup),
-          kind_(info.popup ? X11WindowKind::popupMenu : info.owned ? X11WindowKind::dialog : X11WindowKind::normal) {
+          kind_(info.popup ? X11WindowKind::popupMenu : info.owned ? X11WindowKind::dialog : X11WindowKind::normal),
+          role_(info.desktopRole) {
         label(title_.c_str());
         if (!info.decorated) border(0);
         if (info.popup) set_override();
@@ -73,12 +83,48 @@ public:
         if (creating && fl_xid(this)) {
             // The toolkit maps a new window within show(), with no hook before: the type goes
             // out right behind the map request, before the window manager can look.
-            markX11WindowKind(fl_xid(this), kind_);
+            markX11WindowKind(fl_xid(this), (role_ & DR_DOCK) && kind_ == X11WindowKind::normal ? X11WindowKind::dock : kind_);
+            if (!popup_) writeDesktopRole(fl_xid(this), role_);
             XMoveWindow(fl_display, fl_xid(this), wantX, wantY);
             Fl_Window::resize(wantX, wantY, w(), h());
-            if (!popup_) setListed(fl_xid(this), listed_);
+            if (!popup_) {
+                setListed(fl_xid(this), listed_);
+                // A window manager quick enough to take the window on before the states above
+                // arrived is asked for them as for a change.
+                if (role_) requestDesktopRole(fl_xid(this), 0, role_);
+            }
+            requested_ = std::chrono::steady_clock::now();
+            awaitingAnswer_ = true;
         }
         shown_ = true;
+    }
+
+    void setRole(ULONG roles) {
+        ULONG from = role_;
+        role_ = roles;
+        if (popup_ || !shown() || !fl_xid(this)) return;
+        if ((from ^ roles) & DR_DOCK) {
+            // Window managers read the type when they take a window on: the same X window is
+            // withdrawn and mapped anew as a window of the other type, at the same place.
+            ::Window xw = fl_xid(this);
+            XUnmapWindow(fl_display, xw);
+            XEvent ev{};
+            ev.xunmap.type = UnmapNotify;
+            ev.xunmap.event = RootWindow(fl_display, fl_screen);
+            ev.xunmap.window = xw;
+            ev.xunmap.from_configure = False;
+            XSendEvent(fl_display, ev.xunmap.event, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+            markX11WindowKind(xw, (roles & DR_DOCK) && kind_ == X11WindowKind::normal ? X11WindowKind::dock : kind_);
+            writeDesktopRole(xw, roles);
+            setListed(xw, listed_);
+            XMoveWindow(fl_display, xw, x(), y());
+            XMapWindow(fl_display, xw);
+            requested_ = std::chrono::steady_clock::now();
+            awaitingAnswer_ = true;
+            requestDesktopRole(xw, 0, roles);
+            return;
+        }
+        requestDesktopRole(fl_xid(this), from, roles);
     }
     void hide() override {
         shown_ = false;
@@ -88,15 +134,32 @@ public:
 
     void place(LONG x, LONG y, LONG cx, LONG cy) {
         placing_ = true;
-        int xy = static_cast<int>(screenHeight() - (y + cy));
-        if (x != this->x() || xy != this->y() || cx != w() || cy != h()) resize(x, xy, cx, cy);
+        // X coordinates are 16 bits wide, sizes 15: a place beyond them would wrap around.
+        cx = std::clamp<LONG>(cx, 1, 32767);
+        cy = std::clamp<LONG>(cy, 1, 32767);
+        x = std::clamp<LONG>(x, -32768, 32767);
+        int xy = static_cast<int>(std::clamp<long long>(
+            static_cast<long long>(screenHeight()) - (static_cast<long long>(y) + cy), -32768, 32767));
+        if (cx != w() || cy != h()) {
+            requested_ = std::chrono::steady_clock::now();
+            awaitingAnswer_ = true;
+        }
+        if (x != this->x() || xy != this->y() || cx != w() || cy != h()) resize(static_cast<int>(x), xy, cx, cy);
         placing_ = false;
     }
 
     void resize(int x, int y, int w, int h) override {
+        // A window manager that moved or sized the window tells the core. Its first answer to
+        // the program's own placement, when it gives another size (a minimum of its own), with
+        // no button held to drag a border, is the manager's choice, not the user's.
+        bool sized = w != this->w() || h != this->h();
         Fl_Window::resize(x, y, w, h);
-        // A window manager that moved or sized the window tells the core.
-        if (!placing_ && shown_) inputMoved(hwnd_, x, screenHeight() - (y + h), w, h);
+        if (!placing_ && shown_) {
+            bool imposed = awaitingAnswer_ && sized &&
+                           std::chrono::steady_clock::now() - requested_ < std::chrono::seconds(2) && !pointerButtonHeld();
+            awaitingAnswer_ = false;
+            inputMoved(hwnd_, x, screenHeight() - (y + h), w, h, imposed);
+        }
     }
 
     void limits(LONG minCx, LONG minCy, LONG maxCx, LONG maxCy) {
@@ -169,10 +232,12 @@ public:
             case FL_Up: vk = VK_UP; break;
             case FL_Down: vk = VK_DOWN; break;
             case FL_Tab: vk = VK_TAB; break;
+            case FL_F + 10: vk = VK_F10; break;
+            case FL_Menu: vk = VK_CONTEXTMENU; break;
             default: break;
             }
             ULONG ch = Fl::event_length() > 0 ? static_cast<unsigned char>(Fl::event_text()[0]) : 0;
-            inputKey(hwnd_, vk, ch, e == FL_KEYUP);
+            inputKey(hwnd_, vk, ch, e == FL_KEYUP, Fl::event_state(FL_SHIFT) != 0);
             return 1;
         }
         default: return Fl_Window::handle(e);
@@ -184,6 +249,9 @@ public:
     bool listed_;
     bool popup_;
     X11WindowKind kind_;
+    ULONG role_ = 0;
+    std::chrono::steady_clock::time_point requested_{};  // the program last sized or mapped it
+    bool awaitingAnswer_ = false;  // no configure event came since
     int limits_[4] = {-1, -1, -1, -1};
     bool placing_ = false;
     bool shown_ = false;
@@ -328,6 +396,12 @@ void fillWindowSlots(Driver& drv) {
         return true;
     };
     drv.trackFeedback = trackFeedback;
+    drv.setDesktopRole = [](HostWindow w, ULONG roles) {
+        auto* h = static_cast<HostWin*>(w);
+        if (!h->gone_) h->setRole(roles);
+    };
+    drv.screens = screenRects;
+    internDesktopRoleAtoms();
     drv.hostIdOf = [](HostWindow w) -> unsigned long { return fl_xid(static_cast<HostWin*>(w)); };
     Fl::add_system_handler(onForeignDestroy, nullptr);
 }

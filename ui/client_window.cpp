@@ -47,7 +47,40 @@ HWND findWarpCenter(HWND* bar) {
     return result;
 }
 
+namespace {
+
+// Ticks a docked frame stays a dock window while the bar is missing: a panel that restarts
+// comes back with a new window within that, and the frame is not mapped anew twice for it.
+constexpr int kBarAbsentTicks = 8;
+int barAbsentTicks = 0;
+
+bool barToDockTo() {
+    HWND bar = 0;
+    findWarpCenter(&bar);
+    SWP b;
+    return bar && WinQueryWindowPos(bar, &b) && b.cy <= dockConstants(b.cy).largestBar;
+}
+
+}  // namespace
+
+void setFrameDesktopRole(HWND mainFrame) {
+    ULONG role = WinQueryDesktopRole(mainFrame);
+    bool docked = false;
+    if (Settings.iAttach) {
+        if (barToDockTo()) {
+            docked = true;
+            barAbsentTicks = 0;
+        } else {
+            docked = (role & DR_DOCK) && ++barAbsentTicks < kBarAbsentTicks;
+        }
+    }
+    ULONG wanted = (Settings.iFloat ? DR_ABOVE : 0) | (docked ? DR_DOCK : 0) |
+                   (Settings.iFloat || docked ? DR_ALLDESKTOPS : 0);
+    if (wanted != role) WinSetDesktopRole(mainFrame, wanted);
+}
+
 void keepOnTop(HWND mainFrame) {
+    setFrameDesktopRole(mainFrame);
     if (!Settings.iFloat && !Settings.iAttach) return;
     HWND target = Settings.iAttach ? findWarpCenter(nullptr) : HWND_TOP;
     if (Settings.iFloat || (Settings.iAttach && target != HWND_TOP))
@@ -70,6 +103,20 @@ SWP dockedPosition(LONG barX, LONG barY, LONG barHeight, LONG btLeft, LONG btRig
     return swp;
 }
 
+namespace {
+
+bool samePlace(const SWP& a, const SWP& b) { return a.x == b.x && a.y == b.y && a.cx == b.cx && a.cy == b.cy; }
+
+// The docking request of the present bar and wanted place: how the window manager answered it.
+struct DockRequest {
+    bool open = false;
+    SWP bar{}, wanted{};
+    bool answered = false;
+    SWP answer{};
+} lastDock;
+
+}  // namespace
+
 void dockOntoBar(HWND mainFrame) {
     if (!Settings.iAttach) return;
     HWND bar = 0;
@@ -78,14 +125,27 @@ void dockOntoBar(HWND mainFrame) {
     SWP b, f;
     if (!WinQueryWindowPos(bar, &b) || !WinQueryWindowPos(mainFrame, &f)) return;
     SWP n = dockedPosition(b.x, b.y, b.cy, Settings.iBtLeft, Settings.iBtRight);
-    if (n.x == f.x && n.y == f.y && n.cx == f.cx && n.cy == f.cy) return;
+    if (samePlace(n, f)) {
+        lastDock.open = false;
+        return;
+    }
     if (b.cy > dockConstants(b.cy).largestBar) return;
+    // A window manager that refused the place gives the same answer again: once it has answered
+    // a request twice alike, it is asked again only when the bar, the wanted place or the
+    // frame's place changes. (The first answer may be a late one to an earlier placement.)
+    if (lastDock.open && samePlace(lastDock.bar, b) && samePlace(lastDock.wanted, n)) {
+        if (lastDock.answered && samePlace(lastDock.answer, f)) return;
+        lastDock.answered = true;
+        lastDock.answer = f;
+    } else {
+        lastDock = DockRequest{true, b, n, false, SWP{}};
+    }
     WinSetWindowPos(mainFrame, 0, n.x, n.y, n.cx, n.cy, SWP_MOVE | SWP_SIZE);
 }
 
 namespace {
 
-void popupMenu(HWND hwnd) {
+void popupMenu(HWND hwnd, bool fromKeyboard) {
     HWND bar = 0;
     if (Settings.iAttach) {
         findWarpCenter(&bar);
@@ -93,6 +153,11 @@ void popupMenu(HWND hwnd) {
     }
     POINTL pt;
     WinQueryPointerPos(HWND_DESKTOP, &pt);
+    // Asked from the keyboard with the pointer elsewhere: at the frame's lower left corner.
+    SWP f;
+    if (fromKeyboard && WinQueryWindowPos(MainFrame, &f) &&
+        !(pt.x >= f.x && pt.x < f.x + f.cx && pt.y >= f.y && pt.y < f.y + f.cy))
+        pt = POINTL{f.x, f.y};
     HWND menu = WinLoadMenu(MainFrame, 0, IDM_POPUP);
     if (!menu) return;
     WinPopupMenu(HWND_DESKTOP, MainFrame, menu, pt.x, pt.y, 0,
@@ -130,7 +195,7 @@ MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             paintMeterPane(id, static_cast<const USERBUTTON*>(PVOIDFROMMP(mp2)));
         return 0;
     }
-    case WM_CONTEXTMENU: popupMenu(hwnd); return 0;
+    case WM_CONTEXTMENU: popupMenu(hwnd, SHORT2FROMMP(mp2) != 0); return 0;
     case WM_TIMER:
         followFrameShape(MainFrame);
         keepOnTop(MainFrame);

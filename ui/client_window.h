@@ -24,8 +24,12 @@ MRESULT paneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // The orientation step of the window timer: containers follow the frame's shape.
 void followFrameShape(HWND mainFrame);
-// The z-order step: above everything, or directly above the desktop bar.
+// The z-order step: above everything, or directly above the desktop bar. It first tells the
+// window manager how to treat the frame (setFrameDesktopRole).
 void keepOnTop(HWND mainFrame);
+// Floating: kept above other windows; docked onto a bar: a dock window, as panels are; in both
+// cases on every workspace. Also called once before the frame first shows.
+void setFrameDesktopRole(HWND mainFrame);
 // The docking step: onto the desktop bar, covering the buttons the settings allow.
 void dockOntoBar(HWND mainFrame);
 

@@ -455,6 +455,8 @@ TEST_F(ProfileSettings, OutOfRangeIntegersNeverReachTheirUsers) {
         {"iSplit2", 99, 98},         {"iSplit3", INT32_MIN, 2},   {"iStartX", -5000, -5000},
         {"iSizeY", 4000, 4000},      {"iSizeX", 2000000000, 16384}, {"iSizeY", 100000, 16384},
         {"iSizeX", -5, 0},           {"iSizeX", 16384, 16384},
+        {"iStartX", -100000, -30000}, {"iStartX", INT32_MIN, -30000}, {"iStartY", INT32_MAX, 30000},
+        {"iStartY", 30000, 30000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
@@ -468,9 +470,9 @@ TEST_F(ProfileSettings, OutOfRangeIntegersNeverReachTheirUsers) {
 
 TEST_F(ProfileSettings, ShortIntegerValueOverwritesItsLowBytes) {
     writeProfile({{"iStartX", std::string("\x10", 1)}, {"iSizeX", std::string("\x01\x02", 2)}});
-    Settings.iStartX = 0x7F7F7F7F;
+    Settings.iStartX = -1;
     loadSettings();
-    EXPECT_EQ(Settings.iStartX, 0x7F7F7F10);
+    EXPECT_EQ(Settings.iStartX, -240);  // 0xFFFFFF10
     EXPECT_EQ(Settings.iSizeX, 0x0201);
 }
 

@@ -301,3 +301,132 @@ TEST_F(MonitorWindow, AFontDroppedOnAPaneIsItsFontAndIsReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MonitorWindow, FloatingAndDockingTellTheDesktopHowToTreatTheFrame) {
+    const ULONG all = DR_ALLDESKTOPS;
+    struct Case {
+        int iFloat, iAttach;
+        LONG barHeight;  // 0: no bar
+        ULONG role;
+    } cases[] = {
+        {1, 0, 0, DR_ABOVE | all},        {1, 0, 26, DR_ABOVE | all},         {0, 1, 26, DR_DOCK | all},
+        {1, 1, 26, DR_ABOVE | DR_DOCK | all}, {0, 1, 0, 0},                     {0, 1, 50, 0},
+        {1, 1, 50, DR_ABOVE | all},       {0, 0, 26, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.iFloat) + " " + std::to_string(c.iAttach) + " " + std::to_string(c.barHeight));
+        WinSetDesktopRole(frame, 0);
+        Settings.iFloat = c.iFloat;
+        Settings.iAttach = c.iAttach;
+        pm::nullSetDesktopWindows(c.barHeight ? std::vector<pm::DesktopWindow>{desk(7001, "WarpCenter", 0, 0, 1280, c.barHeight)}
+                                              : std::vector<pm::DesktopWindow>{});
+        tick();
+        EXPECT_EQ(WinQueryDesktopRole(frame), c.role);
+    }
+}
+
+// A panel that restarts is gone for a moment: the frame stays a dock window meanwhile, and
+// becomes a normal window only when the panel stays away.
+TEST_F(MonitorWindow, ADockedFrameOutlivesAPanelRestart) {
+    Settings.iFloat = 0;
+    pm::nullSetDesktopWindows({desk(7001, "WarpCenter", 0, 0, 1280, 26)});
+    tick();
+    ASSERT_EQ(WinQueryDesktopRole(frame), DR_DOCK | DR_ALLDESKTOPS);
+    pm::nullSetDesktopWindows({});
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_EQ(WinQueryDesktopRole(frame), DR_DOCK | DR_ALLDESKTOPS);
+    pm::nullSetDesktopWindows({desk(7002, "WarpCenter", 0, 0, 1280, 26)});
+    tick();
+    EXPECT_EQ(WinQueryDesktopRole(frame), DR_DOCK | DR_ALLDESKTOPS);
+    pm::nullSetDesktopWindows({});
+    for (int i = 0; i < 10; ++i) tick();
+    EXPECT_EQ(WinQueryDesktopRole(frame), 0u);
+    Settings.iAttach = 0;
+    pm::nullSetDesktopWindows({desk(7002, "WarpCenter", 0, 0, 1280, 26)});
+    tick();
+    EXPECT_EQ(WinQueryDesktopRole(frame), 0u) << "turning docking off ends it at once";
+}
+
+TEST_F(MonitorWindow, APlaceTheWindowManagerRefusedIsAskedForOnlyWhenSomethingChanged) {
+    Settings.iFloat = 0;
+    pm::nullSetDesktopWindows({desk(7001, "WarpCenter", 0, 0, 1280, 26)});
+    tick();
+    ASSERT_EQ(pos().x, 78);
+    // The window manager keeps the frame out of the panel's room: 3 pixels above it. A first
+    // answer may be a late one to an earlier placement: the place is asked for once more.
+    pm::inputMoved(frame, 78, 29, 317, 26);
+    tick();
+    EXPECT_EQ(pos().y, 0);
+    pm::inputMoved(frame, 78, 29, 317, 26);
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(pos().y, 29) << "a place refused twice alike is not asked for again";
+    // The panel moves: the new place is asked for.
+    pm::nullSetDesktopWindows({desk(7001, "WarpCenter", 0, 774, 1280, 26)});
+    tick();
+    EXPECT_EQ(pos().y, 774);
+    tick();
+    // The user drags the docked frame away: docking brings it back.
+    WinSetWindowPos(frame, 0, 500, 400, 317, 26, SWP_MOVE);
+    tick();
+    EXPECT_EQ(pos().x, 78);
+    EXPECT_EQ(pos().y, 774);
+}
+
+TEST_F(MonitorWindow, ShiftF10AndTheMenuKeyOpenTheMenu) {
+    Settings.iAttach = 0;
+    HWND cpu = findWindow(frame, ID_CPU_PANE);
+    POINTL onPane{4, 4};
+    WinMapWindowPoints(cpu, HWND_DESKTOP, &onPane, 1);
+    struct Case {
+        const char* what;
+        USHORT vk;
+        bool shift;
+        POINTL pointer;
+        bool opens;
+        POINTL at;
+    } cases[] = {
+        {"Shift+F10 over a pane: at the pointer", VK_F10, true, onPane, true, onPane},
+        {"the Menu key with the pointer elsewhere: at the frame's corner", VK_CONTEXTMENU, false, {5, 5}, true, {200, 300}},
+        {"F10 alone: no menu", VK_F10, false, onPane, false, {}},
+    };
+    for (const auto& c : cases) {
+        pm::nullLastMenuShown(nullptr);
+        pm::inputMouse(frame, pm::MouseEvent::Move, c.pointer.x, c.pointer.y, false);
+        pm::inputKey(frame, c.vk, 0, false, c.shift);
+        pm::inputKey(frame, c.vk, 0, true, c.shift);
+        pm::processPending();
+        POINTL at{-1, -1};
+        auto items = pm::nullLastMenuShown(&at);
+        EXPECT_EQ(!items.empty(), c.opens) << c.what;
+        if (c.opens) {
+            EXPECT_EQ(at.x, c.at.x) << c.what;
+            EXPECT_EQ(at.y, c.at.y) << c.what;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MonitorWindow, ASizeTheWindowManagerImposesIsNotTheChosenOne) {
+    LONG cx = 0, cy = 0;
+    pm::inputMoved(frame, 200, 276, 318, 50, true);  // a floating minimum of the manager's own
+    EXPECT_EQ(pos().cy, 50) << "the frame has the size it is shown at";
+    ASSERT_TRUE(WinQueryChosenSize(frame, &cx, &cy));
+    EXPECT_EQ(cx, 318);
+    EXPECT_EQ(cy, 26);
+    pm::inputMoved(frame, 200, 276, 400, 40);  // the user, through the window manager
+    ASSERT_TRUE(WinQueryChosenSize(frame, &cx, &cy));
+    EXPECT_EQ(cx, 400);
+    EXPECT_EQ(cy, 40);
+    WinSetWindowPos(frame, 0, 0, 0, 300, 30, SWP_SIZE);
+    ASSERT_TRUE(WinQueryChosenSize(frame, &cx, &cy));
+    EXPECT_EQ(cx, 300);
+    EXPECT_EQ(cy, 30);
+    EXPECT_FALSE(WinQueryChosenSize(findWindow(frame, ID_CPU_PANE), &cx, &cy)) << "only top-level windows";
+}
+
+}  // namespace
