@@ -73,6 +73,12 @@ void fillSites(HWND page) {
     for (size_t i = listed; i < entries.size(); ++i) unlistedSites += entries[i] + '\n';
 }
 
+MRESULT siteEntryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+PFNWP entryFieldProc = nullptr;
+// The site field holds what the user typed (not a selected site put there), not yet in the list.
+bool siteTyped = false;
+bool fillingSiteField = false;
+
 void init(HWND page) {
     checkFrom(page, cn::Run, Settings.iConnRunProg);
     checkFrom(page, cn::Beep, Settings.iConnBeep);
@@ -82,6 +88,12 @@ void init(HWND page) {
     setSpin(page, cn::Interval, 1, 999, Settings.iConnInterval);
     fillSites(page);
     enableControls(page, {cn::Add, cn::Del, cn::Update}, false);
+    siteTyped = false;
+    // Enter in the site field adds or updates the site instead of closing the notebook.
+    if (HWND site = WinWindowFromID(page, cn::Site)) {
+        PFNWP was = WinSubclassWindow(site, siteEntryProc);
+        if (was && was != siteEntryProc) entryFieldProc = was;
+    }
     enableRunProgram(page, Settings.iConnRunProg != 0);
 }
 
@@ -92,7 +104,10 @@ void control(HWND page, USHORT id, USHORT code) {
         if (item != LIT_NONE) {
             SiteText text = {};
             sites(page, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(item), sizeof text), MPFROMP(text));
+            fillingSiteField = true;
             WinSetDlgItemText(page, cn::Site, text);
+            fillingSiteField = false;
+            siteTyped = false;
             // Putting the text in raised EN_CHANGE, which enabled "Add": what stands there is the
             // selected site, so neither adding nor updating it makes sense until it is edited.
             enableControls(page, {cn::Add, cn::Update}, false);
@@ -105,8 +120,17 @@ void control(HWND page, USHORT id, USHORT code) {
         // A blank entry is no site: neither added nor put in place of one.
         const BOOL site = hasVisibleByte(text) ? TRUE : FALSE;
         WinEnableControl(page, cn::Add, site);
+        if (!fillingSiteField) siteTyped = true;
         if (selectedSite(page) != LIT_NONE) WinEnableControl(page, cn::Update, site);
     }
+}
+
+// After a change of the list the keyboard stays in the site field, ready for the next site.
+void focusSiteField(HWND page) {
+    HWND site = WinWindowFromID(page, cn::Site);
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    // Only when the keyboard is on this page (or was on the button just disabled).
+    if (site && (!focus || WinQueryWindow(focus, QW_PARENT) == page)) WinSetFocus(HWND_DESKTOP, site);
 }
 
 void addSite(HWND page) {
@@ -115,12 +139,19 @@ void addSite(HWND page) {
     if (!hasVisibleByte(text)) return;
     sites(page, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_SORTASCENDING)), MPFROMP(text));
     enableControls(page, {cn::Add, cn::Del, cn::Update}, false);
+    siteTyped = false;
+    focusSiteField(page);
 }
 
 void deleteSite(HWND page) {
     const SHORT item = selectedSite(page);
     if (item != LIT_NONE) sites(page, LM_DELETEITEM, MPFROMSHORT(static_cast<USHORT>(item)));
     enableControls(page, {cn::Del, cn::Update}, false);
+    // The text in the field is no longer in the list: it can be added again.
+    SiteText text;
+    siteEntryText(page, text);
+    WinEnableControl(page, cn::Add, hasVisibleByte(text) ? TRUE : FALSE);
+    focusSiteField(page);
 }
 
 void updateSite(HWND page) {
@@ -133,6 +164,34 @@ void updateSite(HWND page) {
         sites(page, LM_SETITEMTEXT, MPFROMSHORT(static_cast<USHORT>(item)), MPFROMP(text));
     }
     enableControls(page, {cn::Add, cn::Update}, false);
+    siteTyped = false;
+    focusSiteField(page);
+}
+
+// A site typed but not yet in the list goes in as Add or Update would put it: Update where a
+// listed site was selected and edited, Add otherwise.
+bool commitTypedSite(HWND page) {
+    if (WinIsWindowEnabled(WinWindowFromID(page, cn::Update))) {
+        updateSite(page);
+        return true;
+    }
+    if (WinIsWindowEnabled(WinWindowFromID(page, cn::Add))) {
+        addSite(page);
+        return true;
+    }
+    return false;
+}
+
+MRESULT siteEntryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CHAR) {
+        USHORT fs = SHORT1FROMMP(mp1);
+        USHORT vk = (fs & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
+        if (!(fs & KC_KEYUP) && (vk == VK_ENTER || vk == VK_NEWLINE)) {
+            commitTypedSite(WinQueryWindow(hwnd, QW_PARENT));
+            return MRFROMLONG(TRUE);
+        }
+    }
+    return entryFieldProc ? entryFieldProc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 // The list, item by item in list order, each followed by a line feed, then the sites the list
@@ -160,6 +219,8 @@ char* buildSiteList(HWND page) {
 }
 
 void apply(HWND page) {
+    // What was typed into the site field and not yet added is not lost.
+    if (siteTyped) commitTypedSite(page);
     storeEntry(page, cn::RunProgram, Settings.cConnRunProg);
     storeEntry(page, cn::RunParameters, Settings.cConnProgParm);
     Settings.iConnInterval = querySpinValue(page, cn::Interval);

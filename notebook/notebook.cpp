@@ -22,7 +22,7 @@ const NotebookPage NotebookPageTable[] = {
     {"General", "General", IDD_GENERAL_PAGE, generalPageProc},
     {"CPU Meter", "CPU", IDD_CPU_PAGE, cpuPageProc},
     {"Memory Meter", "Memory", IDD_MEMORY_PAGE, memoryPageProc},
-    {"TCP/IP traffic", "TCP/IP", IDD_TRAFFIC_PAGE, trafficPageProc},
+    {"TCP/IP Traffic", "TCP/IP", IDD_TRAFFIC_PAGE, trafficPageProc},
     {"Mail Checker", "Mail", IDD_MAIL_PAGE, mailPageProc},
     {"Connectivity", "Ping", IDD_CONNECTIVITY_PAGE, connectivityPageProc},
     {"About", "About", IDD_ABOUT_PAGE, aboutPageProc},

@@ -170,6 +170,15 @@ MRESULT notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         layoutNotebook(hwnd);
         return MRFROMLONG(TRUE);
     }
+    case WM_CHAR: {
+        // Left and Right on the tabs turn to the page beside the top one.
+        USHORT fs = SHORT1FROMMP(mp1);
+        USHORT vk = (fs & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
+        if (!c || (fs & (KC_KEYUP | KC_CTRL | KC_ALT)) || (vk != VK_LEFT && vk != VK_RIGHT)) return MRFROMLONG(FALSE);
+        long i = indexOf(c, c->topPage) + (vk == VK_LEFT ? -1 : 1);
+        if (i >= 0 && i < static_cast<long>(c->pages.size())) turnTo(hwnd, c->pages[static_cast<size_t>(i)].id);
+        return MRFROMLONG(TRUE);
+    }
     case BKM_QUERYPAGECOUNT: return c ? MRFROMLONG(static_cast<long>(c->pages.size())) : 0;
     case BKM_SETPAGEWINDOWHWND: {
         if (!c) return MRFROMLONG(FALSE);

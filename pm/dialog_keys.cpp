@@ -131,32 +131,92 @@ char mnemonicOf(const std::string& text) {
     return t != std::string::npos && t + 1 < text.size() ? static_cast<char>(std::tolower(static_cast<unsigned char>(text[t + 1]))) : 0;
 }
 
-// Alt+letter, or the letter alone where the focus is not on a control that types: presses the
-// button whose "~" marks the letter, or moves to the control after the label that carries it.
-bool mnemonic(HWND top, ULONG ch) {
-    if (ch == 0 || ch > 0x7F) return false;
-    char want = static_cast<char>(std::tolower(static_cast<int>(ch)));
-    std::vector<HWND> all;
+// Where the mnemonic of a control leads: a button itself, or, for a label, the control after it.
+std::vector<HWND> mnemonicTargets(HWND top, char want) {
+    std::vector<HWND> all, out;
     walk(top, all);
+    auto add = [&](HWND h) {
+        if (std::find(out.begin(), out.end(), h) == out.end()) out.push_back(h);
+    };
     for (size_t i = 0; i < all.size(); ++i) {
         Window* w = window(all[i]);
         if (!w || !shownInside(w) || mnemonicOf(w->text) != want) continue;
         if (isButton(all[i])) {
-            if (!takesFocus(all[i])) continue;
-            WinSetFocus(HWND_DESKTOP, all[i]);
-            clickButton(all[i]);
-            return true;
+            if (takesFocus(all[i])) add(all[i]);
+            continue;
         }
         Control* c = control(all[i]);
         if (c && (c->view.kind == ControlKind::Text || c->view.kind == ControlKind::GroupBox)) {
             for (size_t j = i + 1; j < all.size(); ++j)
                 if (takesFocus(all[j])) {
-                    WinSetFocus(HWND_DESKTOP, all[j]);
-                    return true;
+                    add(all[j]);
+                    break;
                 }
         }
     }
+    return out;
+}
+
+// Alt+letter, or the letter alone where the focus is not on a control that types. A letter that
+// marks one button presses it; a letter that several controls share moves the focus from one to
+// the next in keyboard order (the page's controls before the dialog's own buttons), pressing
+// none; a label's letter moves to the control after the label.
+bool mnemonic(HWND top, HWND focus, ULONG ch) {
+    if (ch == 0 || ch > 0x7F) return false;
+    char want = static_cast<char>(std::tolower(static_cast<int>(ch)));
+    std::vector<HWND> targets = mnemonicTargets(top, want);
+    if (targets.empty()) return false;
+    if (targets.size() == 1) {
+        WinSetFocus(HWND_DESKTOP, targets[0]);
+        if (isButton(targets[0])) clickButton(targets[0]);
+        return true;
+    }
+    auto at = std::find(targets.begin(), targets.end(), focus);
+    HWND next = at == targets.end() ? targets[0] : targets[(static_cast<size_t>(at - targets.begin()) + 1) % targets.size()];
+    WinSetFocus(HWND_DESKTOP, next);
+    return true;
+}
+
+// The notebook that Ctrl+Tab and Ctrl+PgDn turn: the one holding the focus, else the dialog's first.
+HWND notebookFor(HWND top, HWND focus) {
+    for (Window* w = window(focus); w && w->parent != HWND_DESKTOP; w = window(w->isDialog ? w->owner : w->parent)) {
+        Control* c = control(w->hwnd);
+        if (c && c->view.kind == ControlKind::Notebook) return w->hwnd;
+    }
+    std::vector<HWND> all;
+    walk(top, all);
+    for (HWND h : all)
+        if (Control* c = control(h); c && c->view.kind == ControlKind::Notebook && takesFocus(h)) return h;
+    return 0;
+}
+
+bool insideWindow(HWND hwnd, HWND outer) {
+    for (Window* w = window(hwnd); w; w = w->parent == HWND_DESKTOP ? nullptr : window(w->parent))
+        if (w->hwnd == outer) return true;
     return false;
+}
+
+// Turns the notebook to its next or previous page, round from the last to the first. A focus on
+// the page that goes away moves to the notebook's tabs.
+bool turnPage(HWND top, HWND focus, bool back) {
+    HWND book = notebookFor(top, focus);
+    if (!book) return false;
+    ULONG at = LONGFROMMR(WinSendMsg(book, BKM_QUERYPAGEID, 0, MPFROM2SHORT(BKA_TOP, 0)));
+    ULONG to = LONGFROMMR(WinSendMsg(book, BKM_QUERYPAGEID, MPFROMLONG(static_cast<long>(at)), MPFROM2SHORT(back ? BKA_PREV : BKA_NEXT, 0)));
+    if (!to) to = LONGFROMMR(WinSendMsg(book, BKM_QUERYPAGEID, 0, MPFROM2SHORT(back ? BKA_LAST : BKA_FIRST, 0)));
+    if (!to) return true;
+    HWND oldPage = notebookTopPageWindow(book);
+    WinSendMsg(book, BKM_TURNTOPAGE, MPFROMLONG(static_cast<long>(to)), 0);
+    if (!focus || (oldPage && insideWindow(focus, oldPage)) || !takesFocus(focus)) WinSetFocus(HWND_DESKTOP, book);
+    return true;
+}
+
+// A radio button group is one tab stop: the keyboard enters it at its checked button.
+HWND groupEntry(HWND stop) {
+    if (!isAutoRadio(stop)) return stop;
+    for (HWND m : groupMembers(stop))
+        if (Control* c = control(m); c && isAutoRadio(m) && c->view.check) return m;
+    return stop;
 }
 
 bool typesText(HWND hwnd) {
@@ -190,23 +250,31 @@ MRESULT dialogKey(HWND dlg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(TRUE);
     case VK_TAB:
     case VK_BACKTAB: {
+        bool back = vk == VK_BACKTAB || (fs & KC_SHIFT);
+        if (fs & KC_CTRL) return MRFROMLONG(turnPage(top, focus, back) ? TRUE : FALSE);
         // The next tab stop after the focus in keyboard order (also from a control that is no
-        // tab stop itself, such as the second radio button of a group).
+        // tab stop itself, such as the second radio button of a group, whose group is left).
         std::vector<HWND> all;
         walk(top, all);
-        bool back = vk == VK_BACKTAB || (fs & KC_SHIFT);
+        std::vector<HWND> ownGroup;
+        if (focus && isAutoRadio(focus)) ownGroup = groupMembers(focus);
         size_t n = all.size();
         size_t at = std::find(all.begin(), all.end(), focus) - all.begin();
         for (size_t k = 1; k <= n; ++k) {
             size_t i = at == n ? (back ? n - k : k - 1) : (back ? (at + n - k) % n : (at + k) % n);
             HWND h = all[i];
+            if (std::find(ownGroup.begin(), ownGroup.end(), h) != ownGroup.end()) continue;
             if (takesFocus(h) && (window(h)->style & WS_TABSTOP)) {
-                WinSetFocus(HWND_DESKTOP, h);
+                WinSetFocus(HWND_DESKTOP, groupEntry(h));
                 break;
             }
         }
         return MRFROMLONG(TRUE);
     }
+    case VK_PAGEUP:
+    case VK_PAGEDOWN:
+        if (fs & KC_CTRL) return MRFROMLONG(turnPage(top, focus, vk == VK_PAGEUP) ? TRUE : FALSE);
+        break;
     case VK_LEFT:
     case VK_RIGHT:
     case VK_UP:
@@ -224,7 +292,7 @@ MRESULT dialogKey(HWND dlg, MPARAM mp1, MPARAM mp2) {
     }
     default: break;
     }
-    if (ch && ((fs & KC_ALT) || !(focus && typesText(focus))) && !(fs & KC_CTRL)) return MRFROMLONG(mnemonic(top, ch));
+    if (ch && ((fs & KC_ALT) || !(focus && typesText(focus))) && !(fs & KC_CTRL)) return MRFROMLONG(mnemonic(top, focus, ch));
     return MRFROMLONG(FALSE);
 }
 

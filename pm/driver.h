@@ -178,6 +178,10 @@ void inputMouse(HWND topLevel, MouseEvent ev, LONG desktopX, LONG desktopY, bool
 void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up, bool shift = false);
 // The pointer left the top-level window: its tooltip goes.
 void inputPointerLeft(HWND topLevel);
+// A key pressed in a dialog that the dialog manager decides on (moving the focus, turning pages,
+// mnemonics, Enter and Esc), handled at once so that keys typed after it reach the control it
+// moved to; modifiers are KC_SHIFT, KC_CTRL and KC_ALT. Returns whether the dialog took it.
+bool inputDialogKey(HWND topLevel, USHORT vk, ULONG ch, USHORT modifiers);
 // Text dropped at desktop coordinates onto the top-level window (drag and drop). A text of the
 // form "size.face" sets the font of the window under the drop, as a font palette does.
 void inputDrop(HWND topLevel, LONG desktopX, LONG desktopY, const char* text);

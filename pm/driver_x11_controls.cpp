@@ -86,6 +86,13 @@ std::map<const Fl_Widget*, HWND>& widgetControls() {
     return m;
 }
 
+// ---- keys ------------------------------------------------------------------------------------
+
+// A key that the widget with the focus did not take goes to the dialog manager, once, instead
+// of the toolkit's own moving about: the focus order, groups, mnemonics and Enter are the
+// dialog's, the same on every driver. Returns 1 when the dialog took it.
+int keyToDialog(Fl_Widget* from);
+
 // ---- widgets FLTK has in part --------------------------------------------------------------
 
 // Toolkit quirk: a group that is offered a shortcut none of its children takes turns Enter into
@@ -96,6 +103,7 @@ class EnterPassing : public Group {
 public:
     using Group::Group;
     int handle(int e) override {
+        if (e == FL_KEYBOARD) return keyToDialog(this);
         if (e == FL_SHORTCUT && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
             for (int i = 0; i < this->children(); ++i) {
                 Fl_Widget* o = this->child(i);
@@ -147,11 +155,104 @@ public:
     }
 };
 
+// The focus of a spin button, a list or a field that shows no caret is the toolkit's dotted
+// frame, drawn inside the widget's box.
+template <class W>
+void drawFocusFrame(W* w, Fl_Widget* focused) {
+    if (Fl::focus() != focused || !Fl::visible_focus() || !w->active_r()) return;
+    Fl_Boxtype b = focused->box();
+    int dx = Fl::box_dx(b), dy = Fl::box_dy(b);
+    fl_color(fl_contrast(FL_BLACK, focused->color()));
+    fl_line_style(FL_DOT);
+    fl_rect(focused->x() + dx, focused->y() + dy, focused->w() - 2 * dx, focused->h() - 2 * dy);
+    fl_line_style(FL_SOLID);
+}
+
+// A read-only field that shows the focus.
+class FocusOutput : public Fl_Output {
+public:
+    FocusOutput() : Fl_Output(0, 0, 1, 1) {}
+    void draw() override {
+        Fl_Output::draw();
+        drawFocusFrame(this, this);
+    }
+    int handle(int e) override {
+        if (e == FL_FOCUS || e == FL_UNFOCUS) redraw();
+        return Fl_Output::handle(e);
+    }
+};
+
+// A list box that shows the focus also when it has no item, or none is current.
+class FocusBrowser : public Fl_Hold_Browser {
+public:
+    FocusBrowser() : Fl_Hold_Browser(0, 0, 1, 1) {}
+    void draw() override {
+        Fl_Hold_Browser::draw();
+        drawFocusFrame(this, this);
+    }
+    int handle(int e) override {
+        if (e == FL_FOCUS || e == FL_UNFOCUS) redraw();
+        return Fl_Hold_Browser::handle(e);
+    }
+};
+
+// A numeric spin button whose field shows the focus.
+class FocusSpinner : public EnterPassing<Fl_Spinner> {
+public:
+    FocusSpinner() : EnterPassing<Fl_Spinner>(0, 0, 1, 1) {}
+    void draw() override {
+        EnterPassing<Fl_Spinner>::draw();
+        drawFocusFrame(this, child(0));
+    }
+    int handle(int e) override {
+        int r = EnterPassing<Fl_Spinner>::handle(e);
+        if (e == FL_FOCUS || e == FL_UNFOCUS) redraw();
+        return r;
+    }
+};
+
+// A drop-down list that opens with Alt+Down and F4 as well as Space; Up and Down on the closed
+// list reach the dialog manager, which steps the choice.
+class DropDown : public Fl_Choice {
+public:
+    DropDown() : Fl_Choice(0, 0, 1, 1) {}
+    int handle(int e) override {
+        if (e == FL_KEYBOARD && Fl::focus() == this && menu() && active_r()) {
+            int k = Fl::event_key();
+            if (k == FL_F + 4 || (k == FL_Down && Fl::event_state(FL_ALT))) {
+                const Fl_Menu_Item* v = menu()->pulldown(x(), y(), w(), h(), mvalue(), this);
+                if (v && !v->submenu()) {
+                    if (v != mvalue()) redraw();
+                    picked(v);
+                }
+                return 1;
+            }
+        }
+        if (e == FL_FOCUS || e == FL_UNFOCUS) redraw();
+        return Fl_Choice::handle(e);
+    }
+};
+
+// Toolkit quirk: tabs given the focus pass it on to the first widget of their page, unless a
+// click or a key of their own gave it; the dialog manager's focus on the tabs stays there, with
+// the toolkit's focus mark on the top tab.
+class NotebookTabs : public EnterPassing<Fl_Tabs> {
+public:
+    NotebookTabs() : EnterPassing<Fl_Tabs>(0, 0, 1, 1) {}
+    int handle(int e) override {
+        if (e == FL_FOCUS || e == FL_UNFOCUS) {
+            redraw();
+            return 1;
+        }
+        return EnterPassing<Fl_Tabs>::handle(e);
+    }
+};
+
 // A spin button over an array of texts: FLTK's spinner takes numbers only, so its parts are
 // put together the same way around a read-only output.
 class TextSpin : public EnterPassing<Fl_Group> {
 public:
-    TextSpin() : EnterPassing<Fl_Group>(0, 0, 1, 1), out_(0, 0, 1, 1), up_(0, 0, 1, 1, "@-42<"), down_(0, 0, 1, 1, "@-42>") {
+    TextSpin() : EnterPassing<Fl_Group>(0, 0, 1, 1), out_(), up_(0, 0, 1, 1, "@-42<"), down_(0, 0, 1, 1, "@-42>") {
         end();
         resizable(nullptr);
         up_.labelsize(8);
@@ -165,7 +266,7 @@ public:
         up_.resize(X + W - bw, Y, bw, H / 2);
         down_.resize(X + W - bw, Y + H / 2, bw, H - H / 2);
     }
-    Fl_Output out_;
+    FocusOutput out_;
     Fl_Repeat_Button up_, down_;
 };
 
@@ -229,22 +330,14 @@ public:
     }
 
     int handle(int e) override {
-        int r = Fl_Double_Window::handle(e);
+        // A key no widget took is the dialog manager's, not the toolkit's moving about.
+        int r = e == FL_KEYBOARD ? keyToDialog(this) : Fl_Double_Window::handle(e);
         noteToolkitFocus();
         if (r || e != FL_KEYBOARD) return r;
         // Toolkit quirk: a key no widget took is tried as a shortcut on the window under the
         // pointer first, and the monitor's window takes every key. The dialog's own widgets
-        // (the return button, "&" mnemonics) get it here, and Esc closes the dialog.
+        // get it here.
         if (Fl_Double_Window::handle(FL_SHORTCUT)) return 1;
-        // As the toolkit does, a letter is tried once more in the other case ("&Cancel", Alt+c).
-        if (Fl::event_length() == 1 && std::isalpha(static_cast<unsigned char>(Fl::event_text()[0]))) {
-            auto* t = const_cast<char*>(Fl::event_text());
-            char was = t[0];
-            t[0] = static_cast<char>(std::isupper(static_cast<unsigned char>(was)) ? std::tolower(was) : std::toupper(was));
-            int taken = Fl_Double_Window::handle(FL_SHORTCUT);
-            t[0] = was;
-            if (taken) return 1;
-        }
         if (Fl::event_key() == FL_Escape) {
             inputKey(hwnd_, VK_ESC, 0x1B, false);
             return 1;
@@ -340,6 +433,33 @@ void UserBox::draw() {
         &part, X, Y, W, H, 3);
 }
 
+// Whether the key event being dispatched has gone to the dialog manager already: the toolkit
+// offers a key to the focus and then to each group around it.
+bool keyRouted = false;
+int keyTaken = 0;
+
+// The number typed into a spinner's field is the spinner's text for the dialog manager before
+// it decides on a key (Enter is Ok's, with what was typed).
+void handOverTypedNumber() {
+    Fl_Widget* f = Fl::focus();
+    Fl_Widget* p = f ? f->parent() : nullptr;
+    if (!p || !dynamic_cast<Fl_Spinner*>(p)) return;
+    auto it = widgetControls().find(p);
+    if (it != widgetControls().end()) inputControlText(it->second, static_cast<Fl_Input*>(f)->value());
+}
+
+int keyToDialog(Fl_Widget* from) {
+    if (keyRouted) return keyTaken;
+    auto* d = dynamic_cast<DialogWin*>(from->top_window());
+    if (!d) return 0;
+    keyRouted = true;
+    x11::DialogKey k = x11::dialogKeyOfEvent();
+    handOverTypedNumber();
+    keyTaken = inputDialogKey(d->hwnd_, k.vk, k.ch, k.mods) ? 1 : 0;
+    d->noteToolkitFocus();
+    return keyTaken;
+}
+
 std::set<HostWindow>& dialogHosts() {
     static std::set<HostWindow> d;
     return d;
@@ -424,14 +544,14 @@ Fl_Widget* makeWidget(Ctl* c, const ControlView& v) {
         return in;
     }
     case ControlKind::List: {
-        auto* b = new Fl_Hold_Browser(0, 0, 1, 1);
+        auto* b = new FocusBrowser();
         b->format_char(0);  // site names are shown as they are, "@" and all
         b->when(FL_WHEN_CHANGED);
         b->callback([](Fl_Widget* w, void* d) { inputControlSelect(static_cast<Ctl*>(d)->hwnd, static_cast<Fl_Hold_Browser*>(w)->value() - 1); }, c);
         return b;
     }
     case ControlKind::Combo: {
-        auto* ch = new Fl_Choice(0, 0, 1, 1);
+        auto* ch = new DropDown();
         ch->callback([](Fl_Widget* w, void* d) { inputControlSelect(static_cast<Ctl*>(d)->hwnd, static_cast<Fl_Choice*>(w)->value()); }, c);
         return ch;
     }
@@ -442,7 +562,7 @@ Fl_Widget* makeWidget(Ctl* c, const ControlView& v) {
             t->down_.callback([](Fl_Widget*, void* d) { auto* k = static_cast<Ctl*>(d); if (k->spinCount > 0) inputControlSelect(k->hwnd, (k->spinIndex + k->spinCount - 1) % k->spinCount); }, c);
             return t;
         }
-        auto* s = new EnterPassing<Fl_Spinner>(0, 0, 1, 1);
+        auto* s = new FocusSpinner();
         s->type(FL_INT_INPUT);
         s->step(1);
         // The spinner takes a typed number when the field is left or Enter is pressed, and
@@ -451,7 +571,7 @@ Fl_Widget* makeWidget(Ctl* c, const ControlView& v) {
         return s;
     }
     case ControlKind::Notebook: {
-        auto* t = new EnterPassing<Fl_Tabs>(0, 0, 1, 1);
+        auto* t = new NotebookTabs();
         t->end();
         t->resizable(nullptr);
         t->callback([](Fl_Widget* w, void* d) {
@@ -692,16 +812,26 @@ void x11FocusControl(HostControl h) {
 
 // Toolkit quirk: the field of a spinner takes Up and Down for itself (moving its cursor), so the
 // keys never reach the spinner, which would step its value with them. Up and Down in a spinner's
-// field step it, as users expect of a spin button; every other event goes on as it came.
+// field step it, as users expect of a spin button. In a dialog the keys that move about it go to
+// the dialog manager before any widget (the toolkit would have a list take Enter, a field Alt);
+// every other event goes on as it came.
 static Fl_Event_Dispatch nextDispatch = nullptr;
-static int stepSpinnersWithArrowKeys(int e, Fl_Window* w) {
-    if (e == FL_KEYBOARD && (Fl::event_key() == FL_Up || Fl::event_key() == FL_Down)) {
-        for (Fl_Widget* f = Fl::focus(); f; f = f->parent()) {
-            if (auto* s = dynamic_cast<Fl_Spinner*>(f)) return s->handle(FL_KEYDOWN);
-            if (auto* t = dynamic_cast<TextSpin*>(f)) {
-                (Fl::event_key() == FL_Up ? t->up_ : t->down_).do_callback();
-                return 1;
+static int dialogKeys(int e, Fl_Window* w) {
+    if (e == FL_KEYBOARD) {
+        keyRouted = false;
+        keyTaken = 0;
+        if (Fl::event_key() == FL_Up || Fl::event_key() == FL_Down) {
+            for (Fl_Widget* f = Fl::focus(); f; f = f->parent()) {
+                if (auto* s = dynamic_cast<Fl_Spinner*>(f)) return s->handle(FL_KEYDOWN);
+                if (auto* t = dynamic_cast<TextSpin*>(f)) {
+                    (Fl::event_key() == FL_Up ? t->up_ : t->down_).do_callback();
+                    return 1;
+                }
             }
+        }
+        Fl_Window* top = w ? w->top_window() : nullptr;
+        if (top && dialogHosts().count(top) && x11::dialogManagerFirst(x11::dialogKeyOfEvent())) {
+            if (keyToDialog(top)) return 1;
         }
     }
     return nextDispatch ? nextDispatch(e, w) : Fl::handle_(e, w);
@@ -710,7 +840,7 @@ static int stepSpinnersWithArrowKeys(int e, Fl_Window* w) {
 void addX11Dialogs(Driver& d) {
     base = d;
     nextDispatch = Fl::event_dispatch();
-    Fl::event_dispatch(stepSpinnersWithArrowKeys);
+    Fl::event_dispatch(dialogKeys);
     // Toolkit quirk: giving a widget the focus asks once whether the window manager follows
     // the EWMH, reading the check window the root names without guarding against an error. A
     // window manager that ended left a stale name there, and the default error handler ends

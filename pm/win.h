@@ -155,6 +155,9 @@ inline constexpr USHORT VK_RIGHT = 0x17;
 inline constexpr USHORT VK_DOWN = 0x18;
 inline constexpr USHORT VK_TAB = 0x06;
 inline constexpr USHORT VK_SPACE = 0x0B;
+inline constexpr USHORT VK_PAGEUP = 0x11;
+inline constexpr USHORT VK_PAGEDOWN = 0x12;
+inline constexpr USHORT VK_F4 = 0x23;
 inline constexpr USHORT VK_F10 = 0x29;
 // The keyboard's Menu (application) key.
 inline constexpr USHORT VK_CONTEXTMENU = 0x3C;

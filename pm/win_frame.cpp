@@ -435,6 +435,13 @@ void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up, bool shift) {
     WinPostMsg(topLevel, WM_CHAR, MPFROM2SHORT(flags, 1), MPFROM2SHORT(static_cast<USHORT>(ch), vk));
 }
 
+bool inputDialogKey(HWND topLevel, USHORT vk, ULONG ch, USHORT modifiers) {
+    Window* top = window(topLevel);
+    if (!top || !top->isDialog || gTrack.active) return false;
+    USHORT flags = static_cast<USHORT>((vk ? KC_VIRTUALKEY : 0) | (ch ? KC_CHAR : 0) | (modifiers & (KC_SHIFT | KC_CTRL | KC_ALT)));
+    return WinSendMsg(topLevel, WM_CHAR, MPFROM2SHORT(flags, 1), MPFROM2SHORT(static_cast<USHORT>(ch), vk)) != 0;
+}
+
 void inputDrop(HWND topLevel, LONG desktopX, LONG desktopY, const char* text) {
     Window* top = window(topLevel);
     if (!top || !text) return;

@@ -23,6 +23,18 @@ int ignoreXErrors(Display*, XErrorEvent*);
 // A label for the toolkit: our "~" mnemonic becomes its "&", and a "&" of the text stays one.
 std::string toolkitLabel(const std::string& text);
 
+// ---- keys in dialogs (x11_dialog_keys.cpp) ----
+struct DialogKey {
+    USHORT vk = 0;    // VK_* or 0
+    ULONG ch = 0;     // the character, 0 for none
+    USHORT mods = 0;  // KC_SHIFT, KC_CTRL, KC_ALT
+};
+// The toolkit's current key event in the dialog manager's terms.
+DialogKey dialogKeyOfEvent();
+// Keys the dialog manager decides on before the widget with the focus sees them: Tab, Esc,
+// Enter, Ctrl+Tab, Ctrl+PgUp/PgDn and Alt with a letter or digit.
+bool dialogManagerFirst(const DialogKey& k);
+
 // ---- top-level windows, input and the tracking outline (x11_window.cpp) ----
 void fillWindowSlots(Driver& drv);
 // A window the toolkit opened for us but the core does not know (a popup menu, the tracking

@@ -20,7 +20,7 @@ const DLGITEM notebookItems[] = {
 };
 
 const DLGTEMPLATE notebookTemplate{IDD_NOTEBOOK,
-                                   "Settings",
+                                   "Tarvex Monitor Settings",
                                    FS_DLGBORDER,
                                    FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_TASKLIST | FCF_ICON,
                                    0,

@@ -49,7 +49,7 @@ struct Notebook : MonitorSandbox {
         HWND top = WinQueryWindow(HWND_DESKTOP, QW_TOP);
         char title[32] = {};
         WinQueryWindowText(top, sizeof title, title);
-        return std::strcmp(title, "Settings") == 0 && WinIsWindowVisible(top) ? top : 0;
+        return std::strcmp(title, "Tarvex Monitor Settings") == 0 && WinIsWindowVisible(top) ? top : 0;
     }
     static HWND book() { return WinWindowFromID(openDialog(), kNotebook); }
     static std::vector<std::string> tabTexts() {
@@ -133,7 +133,7 @@ TEST_F(Notebook, FrameProcedureAppliesAndDismissesAsItsButtonsSay) {
 }
 
 TEST_F(Notebook, CommandsOpenItsSevenPagesAtTheirOwnPage) {
-    const std::vector<std::string> longTitles = {"General", "CPU Meter", "Memory Meter", "TCP/IP traffic",
+    const std::vector<std::string> longTitles = {"General", "CPU Meter", "Memory Meter", "TCP/IP Traffic",
                                                  "Mail Checker", "Connectivity", "About"};
     struct Case {
         USHORT command;
@@ -271,7 +271,7 @@ TEST_F(Notebook, APageThatCannotBeInsertedIsLeftOutAndTheIndexStillCountsEveryRo
                              },
                              [] { WinPostMsg(openDialog(), WM_CLOSE, 0, 0); }});
         EXPECT_EQ(shown, c.page) << c.command;
-        EXPECT_EQ(tabs, (std::vector<std::string>{"General", "CPU Meter", "TCP/IP traffic", "Mail Checker", "Connectivity", "About"}));
+        EXPECT_EQ(tabs, (std::vector<std::string>{"General", "CPU Meter", "TCP/IP Traffic", "Mail Checker", "Connectivity", "About"}));
     }
 }
 
@@ -324,7 +324,7 @@ TEST_F(Notebook, LongTabTitlesWidenTheNotebookAndKeepTheDialogCentred) {
         EXPECT_NEAR(d.y + d.cy / 2, 800 / 2, 1) << minors[i];
     }
     LONG need = 0;
-    for (const char* t : {"General", "CPU Meter", "Memory Meter", "TCP/IP traffic", "Mail Checker", "Connectivity", "About"})
+    for (const char* t : {"General", "CPU Meter", "Memory Meter", "TCP/IP Traffic", "Mail Checker", "Connectivity", "About"})
         need += pm::dialogTextWidth("8.Helv", t) + 10;
     EXPECT_LT(seen[0].book.cx, need) << "the short tabs fit the template's notebook";
     EXPECT_GE(seen[1].book.cx, need) << "the long ones are given room";

@@ -111,7 +111,7 @@ struct SettingsDialog : ::testing::Test {
                 x11test::key(dd, k);
                 x11test::pause(500ms * (attempt + 1));
             }
-            if (Window w = x11test::waitForWindow(dd, "Settings", 5s)) return w;
+            if (Window w = x11test::waitForWindow(dd, "Tarvex Monitor Settings", 5s)) return w;
             x11test::key(dd, XK_Escape);
             x11test::key(dd, XK_Escape);
             x11test::pause(500ms);
@@ -182,7 +182,7 @@ TEST_F(SettingsDialog, OpensFromTheMenuWithSevenTabsAndTheKeyboardWorksIt) {
     }
     x11test::key(d, XK_space);
     x11test::pause(600ms);
-    EXPECT_TRUE(x11test::findByName(d, "Settings")) << "Apply closed the dialog: the focus was not on it";
+    EXPECT_TRUE(x11test::findByName(d, "Tarvex Monitor Settings")) << "Apply closed the dialog: the focus was not on it";
     EXPECT_TRUE(std::filesystem::exists(ini) == false) << "the profile is written when the dialog closes, not before";
     KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
     XTestFakeKeyEvent(d, shift, True, CurrentTime);
@@ -191,7 +191,7 @@ TEST_F(SettingsDialog, OpensFromTheMenuWithSevenTabsAndTheKeyboardWorksIt) {
     XFlush(d);
     x11test::pause(150ms);
     x11test::key(d, XK_space);
-    EXPECT_TRUE(waitGone(d, "Settings", 3s)) << "Cancel did not close the dialog";
+    EXPECT_TRUE(waitGone(d, "Tarvex Monitor Settings", 3s)) << "Cancel did not close the dialog";
     EXPECT_TRUE(waitForFile(ini, 3s)) << "closing the notebook writes the profile";
 
     // Esc closes it, and Enter gives Ok, also with the pointer over the monitor's window.
@@ -201,7 +201,7 @@ TEST_F(SettingsDialog, OpensFromTheMenuWithSevenTabsAndTheKeyboardWorksIt) {
         ASSERT_NE(again, 0u);
         x11test::pause(300ms);
         x11test::key(d, closer);
-        EXPECT_TRUE(waitGone(d, "Settings", 3s)) << "key " << closer;
+        EXPECT_TRUE(waitGone(d, "Tarvex Monitor Settings", 3s)) << "key " << closer;
         EXPECT_TRUE(waitForFile(ini, 3s)) << "key " << closer;
     }
     quit(d, mon, w);
@@ -253,7 +253,7 @@ TEST_F(SettingsDialog, AboutPageScalesWithTheDisplayResolution) {
         EXPECT_NEAR(static_cast<int>(ink.left + ink.right) / 2, static_cast<int>(page.w) / 2, static_cast<int>(page.w) / 20) << dpi;
         EXPECT_GT(ink.right - ink.left, page.w / 3) << "the title is as wide as its large font makes it";
         x11test::key(pd, XK_Escape);
-        EXPECT_TRUE(waitGone(pd, "Settings", 3s));
+        EXPECT_TRUE(waitGone(pd, "Tarvex Monitor Settings", 3s));
         quit(pd, mon, w);
         ++i;
     }
@@ -314,7 +314,7 @@ TEST_F(SettingsDialog, IsATransientDialogOfTheMonitorUnderAWindowManager) {
     EXPECT_EQ(focus, dlg);
 
     x11test::sendDelete(wd, dlg);
-    EXPECT_TRUE(waitGone(wd, "Settings", 3s)) << "the window manager's close did not close the dialog";
+    EXPECT_TRUE(waitGone(wd, "Tarvex Monitor Settings", 3s)) << "the window manager's close did not close the dialog";
     EXPECT_TRUE(waitForFile(ini, 3s));
     quit(wd, mon, w);
     XCloseDisplay(wd);

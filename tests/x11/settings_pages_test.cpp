@@ -80,7 +80,7 @@ struct SettingsPages : ::testing::Test {
             x11test::pause(50ms);
         }
         x11test::key(d, XK_Return);
-        Window dlg = x11test::waitForWindow(d, "Settings", 10s);
+        Window dlg = x11test::waitForWindow(d, "Tarvex Monitor Settings", 10s);
         x11test::pause(300ms);
         return dlg;
     }
@@ -109,7 +109,7 @@ TEST_F(SettingsPages, APaletteChosenWithTheKeyboardShowsAtOnceAndIsSaved) {
     keyWith(XK_Alt_L, XK_1);
     x11test::pause(200ms);
     x11test::key(d, XK_Return);
-    EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Settings") == 0; }, 5s)) << "Enter did not close the notebook";
+    EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Tarvex Monitor Settings") == 0; }, 5s)) << "Enter did not close the notebook";
 
     // Black panes at once (the frame's own edge keeps its colour); and the profile holds the
     // palette.
@@ -140,7 +140,7 @@ TEST_F(SettingsPages, TheColourSampleShowsTheRoleChosenInTheList) {
     }
     EXPECT_TRUE(waitFor([&] { return pixelsOf(dlg, kMagenta) > 500; }, 2s)) << "magenta pixels: " << pixelsOf(dlg, kMagenta);
     x11test::key(d, XK_Escape);
-    EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Settings") == 0; }, 5s));
+    EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Tarvex Monitor Settings") == 0; }, 5s));
     x11test::closeAndWait(d, mon, w);
 }
 
@@ -175,7 +175,7 @@ TEST_F(SettingsPages, ThePasswordIsNeverCopiedAndIsStoredScrambled) {
     EXPECT_EQ(selectionText("CLIPBOARD"), "pop.example.com");
     EXPECT_EQ(selectionText("PRIMARY").find("topsecret"), std::string::npos);
     x11test::key(d, XK_Return);
-    EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Settings") == 0; }, 5s));
+    EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Tarvex Monitor Settings") == 0; }, 5s));
     // Stored, and stored scrambled: each byte's halves swapped ("t" 0x74 is 0x47).
     const auto profile = mon.dir() / "tarvex-monitor.ini";
     EXPECT_TRUE(waitFor([&] { return readFile(profile).find("cMailPass = hex 47f607375636275647 ") != std::string::npos; }, 5s))
@@ -212,7 +212,7 @@ TEST_F(SettingsPages, AChangedControlLeavesThePageAsItWas) {
         if (before[i] != after[i] && ++changed <= 5) where += " " + std::to_string(i % width) + "," + std::to_string(i / width);
     EXPECT_EQ(changed, 0u) << "pixels of the page changed by a step up and back, at" << where;
     x11test::key(d, XK_Escape);
-    EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Settings") == 0; }, 5s));
+    EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Tarvex Monitor Settings") == 0; }, 5s));
     x11test::sendDelete(d, w);
     EXPECT_TRUE(mon.wait(10s).has_value());
 }
