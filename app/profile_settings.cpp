@@ -110,6 +110,8 @@ const ProfileKey ProfileKeyTable[kProfileKeyCount] = {
     choice("iRAMMethod", &S::iRAMMethod, 1),
     // The CPU pane shows the whole machine and its busiest processor (1) or processors 0 and 1 (0).
     choice("iCPUAll", &S::iCPUAll, 1),
+    // The mailbox's protocol: 0 POP3, 1 IMAP.
+    choice("iMailProtocol", &S::iMailProtocol, 1),
 };
 
 const char* const ScrambledKeys[kScrambledKeyCount] = {"cMailPass"};

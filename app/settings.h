@@ -118,6 +118,7 @@ struct SettingsRecord {
     IntSetting iRAMClock{0};
     IntSetting iRAMMethod{1};
     IntSetting iCPUAll{1};
+    IntSetting iMailProtocol{0};  // MAIL_PROTOCOL_POP3 or MAIL_PROTOCOL_IMAP
 
     // The text of the monitored sites, each entry followed by a line feed; a heap buffer that is
     // replaced whole and read only under siteListMutex (app/profile_settings.h). Null stands for the

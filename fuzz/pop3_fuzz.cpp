@@ -19,30 +19,6 @@ void require(bool ok) {
     if (!ok) std::abort();
 }
 
-// Input: records of one lead byte each. A lead byte below 0x80 is a chunk arriving that many
-// times 10 ms after the one before, its length in the next byte, then its bytes. 0x80 and above
-// ends the script after (lead & 0x3F) times 20 ms: with bit 6 an error, else an orderly close.
-// Input that runs out first leaves the server silent.
-scripted::Script scriptOf(const uint8_t* data, size_t size) {
-    scripted::Script s;
-    uint32_t at = 0;
-    size_t i = 0;
-    while (i < size) {
-        uint8_t lead = data[i++];
-        if (lead & 0x80) {
-            s.end = (lead & 0x40) ? scripted::End::error : scripted::End::close;
-            s.endAt = at + (lead & 0x3Fu) * 20u;
-            break;
-        }
-        at += lead * 10u;
-        size_t n = i < size ? data[i++] : 0;
-        if (n > size - i) n = size - i;
-        s.chunks.push_back({at, std::string(reinterpret_cast<const char*>(data + i), n)});
-        i += n;
-    }
-    return s;
-}
-
 // What a client that keeps the rules must conclude from the script: the replies as it reads
 // them (a line ends at its line feed, after kLine bytes, or at an orderly close), and the count.
 struct Dialogue {
@@ -97,7 +73,7 @@ Dialogue expectedOf(const scripted::Script& s, uint32_t deadline) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    scripted::Script s = scriptOf(data, size);
+    scripted::Script s = scripted::scriptOf(data, size);
     Dialogue want = expectedOf(s, kBudgetMs);
     scripted::play(s);
     LONG count = pop3MessageCountWithin("mail.example", "110", "joe", "secret", kBudgetMs, POP3_TLS_BY_PORT);

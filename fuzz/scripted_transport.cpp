@@ -35,6 +35,26 @@ bool expired() { return now >= deadline; }
 
 }  // namespace
 
+Script scriptOf(const uint8_t* data, size_t size) {
+    Script s;
+    uint32_t at = 0;
+    size_t i = 0;
+    while (i < size) {
+        uint8_t lead = data[i++];
+        if (lead & 0x80) {
+            s.end = (lead & 0x40) ? End::error : End::close;
+            s.endAt = at + (lead & 0x3Fu) * 20u;
+            break;
+        }
+        at += lead * 10u;
+        size_t n = i < size ? data[i++] : 0;
+        if (n > size - i) n = size - i;
+        s.chunks.push_back({at, std::string(reinterpret_cast<const char*>(data + i), n)});
+        i += n;
+    }
+    return s;
+}
+
 void play(Script s) {
     script = std::move(s);
     made.clear();
@@ -109,6 +129,12 @@ LONG tcpipReceive(LONG s, void* data, ULONG length) {
         return record(Call::receive, -1);
     }
     return record(Call::receive, 0);
+}
+
+LONG tcpipSetBudget(LONG s, ULONG budgetMs) {
+    if (s != kSocket || !open) return -1;
+    deadline = now + budgetMs;
+    return 0;
 }
 
 LONG tcpipShutdown(LONG s) { return record(Call::shutdown, s == kSocket && open ? 0 : -1); }

@@ -5,6 +5,7 @@
 // after that fails. Every call the client makes is recorded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ struct Call {
     long result;
     uint32_t at;  // simulated time at which the call returned
 };
+
+// A script from fuzz input: records of one lead byte each. A lead byte below 0x80 is a chunk
+// arriving that many times 10 ms after the one before, its length in the next byte, then its
+// bytes. 0x80 and above ends the script after (lead & 0x3F) times 20 ms: with bit 6 an error,
+// else an orderly close. Input that runs out first leaves the server silent.
+Script scriptOf(const uint8_t* data, size_t size);
 
 // Makes script the server of the next connection and forgets the calls of the last one.
 void play(Script script);

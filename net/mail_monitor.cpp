@@ -1,9 +1,16 @@
 #include "net/mail_monitor.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
 #include "app/globals.h"
 #include "app/meter_status.h"
 #include "app/monitor_threads.h"
 #include "app/settings.h"
+#include "net/imap_client.h"
+#include "net/mail_push.h"
 #include "net/pop3_client.h"
 #include "pm/dos.h"
 #include "pm/win.h"
@@ -11,11 +18,13 @@
 
 std::atomic<int32_t> mailPrevCount{0};
 std::atomic<int32_t> mailRepeatAlert{0};
+std::atomic<uint32_t> mailPrevUidNext{0};
+std::atomic<int32_t> mailPasswordInClear{0};
 
 namespace {
 constexpr auto relaxed = std::memory_order_relaxed;
 
-LONG platformCount(char* why, size_t whySize) {
+LONG platformCount(ULONG* uidNext, char* why, size_t whySize) {
     char server[StringSetting::kSize];
     char port[StringSetting::kSize];
     char user[StringSetting::kSize];
@@ -24,7 +33,24 @@ LONG platformCount(char* why, size_t whySize) {
     Settings.cMailPort.copyTo(port);
     Settings.cMailUser.copyTo(user);
     Settings.cMailPass.copyTo(password);
-    LONG count = pop3CheckMailbox(server, port, user, password, POP3_EXCHANGE_MS, POP3_TLS_BY_PORT, why, whySize);
+    LONG count;
+    if (Settings.iMailProtocol == MAIL_PROTOCOL_IMAP) {
+        ImapMailboxStatus status;
+        count = imapMailboxStatus(server, port, user, password, &status);
+        if (count == 0) {
+            count = status.unseen;
+            *uidNext = status.uidNext != 0 ? status.uidNext : 1;
+            mailPasswordInClear.store(status.inClear ? 1 : 0, relaxed);
+            if (status.idle) startMailPush();
+        } else {
+            std::snprintf(why, whySize, "%s", imapFailureText(count));
+            count = -1;
+        }
+    } else {
+        count = pop3CheckMailbox(server, port, user, password, POP3_EXCHANGE_MS, POP3_TLS_BY_PORT, why, whySize);
+        // POP3 runs TLS only on its TLS port.
+        if (count >= 0) mailPasswordInClear.store(tcpPortFromText(port) == POP3_TLS_PORT ? 0 : 1, relaxed);
+    }
     volatile char* wipe = password;  // the password leaves no copy behind on this stack
     for (size_t i = 0; i < sizeof password; ++i) wipe[i] = '\0';
     return count;
@@ -48,7 +74,8 @@ const MailCheckIo* requestedIo = nullptr;
 // One check and its reactions.
 void runMailCheck(HWND pane, const MailCheckIo& io) {
     char why[kMailWhySize] = "";
-    LONG reply = io.count(why, sizeof why);
+    ULONG uidNext = 0;
+    LONG reply = io.count(&uidNext, why, sizeof why);
     if (reply < 0) {
         why[sizeof why - 1] = '\0';
         reportReadingFailed(Meter::mail, why[0] ? why : "the check failed");
@@ -62,14 +89,44 @@ void runMailCheck(HWND pane, const MailCheckIo& io) {
     int32_t previous = mailPrevCount.load(relaxed);
     // The mark of the failed checks before this one goes.
     if (wasStale && count == previous) io.invalidate(pane);
-    if (count == previous && mailRepeatAlert.load(relaxed) == 0) return;
-    if (Settings.iMailBeep != 0 || mailRepeatAlert.load(relaxed) != 0) io.beep();
+    const bool imap = uidNext != 0;
+    const bool changed = count != previous;
+    // New mail: a POP3 count that rose; an IMAP INBOX whose next UID moved on with mail unseen.
+    bool arrived = count > previous;
+    if (imap) {
+        arrived = uidNext > mailPrevUidNext.load(relaxed) && count > 0;
+        mailPrevUidNext.store(uidNext, relaxed);
+    }
+    if (!changed && !arrived && mailRepeatAlert.load(relaxed) == 0) return;
+    const bool ring = imap ? arrived : changed;
+    if ((Settings.iMailBeep != 0 && ring) || mailRepeatAlert.load(relaxed) != 0) io.beep();
     if (Settings.iMailLoop == 0) mailRepeatAlert.store(0, relaxed);
-    if (count == previous) return;
-    mailRepeatAlert.store(Settings.iMailLoop != 0 && count != 0 ? 1 : 0, relaxed);
-    io.invalidate(pane);
-    if (Settings.iMailRun != 0 && count > previous) io.requestProgram();
+    if (!changed && !arrived) return;
+    if (!imap || arrived) mailRepeatAlert.store(Settings.iMailLoop != 0 && count != 0 ? 1 : 0, relaxed);
+    else if (count == 0) mailRepeatAlert.store(0, relaxed);  // everything read: the repeat ends
+    if (changed) io.invalidate(pane);
+    if (Settings.iMailRun != 0 && arrived) io.requestProgram();
     mailPrevCount.store(count, relaxed);
+}
+
+// The mail monitor's wake. Never destroyed: the thread may still wait on it while the process ends.
+struct Wake {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool pending = false;
+};
+Wake& wake() {
+    static Wake* w = new Wake;
+    return *w;
+}
+
+// Waits up to ms for a wake; true when one came.
+bool waitForWake(ULONG ms) {
+    Wake& w = wake();
+    std::unique_lock<std::mutex> g(w.lock);
+    bool woken = w.cv.wait_for(g, std::chrono::milliseconds(ms), [&w] { return w.pending; });
+    w.pending = false;
+    return woken;
 }
 
 void requestedCheckThread(ULONG) {
@@ -113,13 +170,31 @@ ULONG mailIntervalSeconds() {
     return static_cast<ULONG>(seconds);
 }
 
+void wakeMailMonitor() {
+    Wake& w = wake();
+    {
+        std::lock_guard<std::mutex> g(w.lock);
+        w.pending = true;
+    }
+    w.cv.notify_all();
+}
+
 void mailMonitor(HWND pane) {
     MonitorQueue q;
     if (!q.open()) return;
     WinInvalidateRect(pane, nullptr, FALSE);
+    bool woken = false;
     do {
-        if (Settings.iMailEnabled != 0) checkMail(pane);
-        DosSleep(mailIntervalSeconds() * 1000);
+        // While the server pushes its changes, it wakes us for each; the interval then only
+        // passes. A push that stops (mailPushActive cleared) leaves the interval in charge.
+        bool pushed = mailPushActive.load(relaxed) != 0 && Settings.iMailProtocol == MAIL_PROTOCOL_IMAP;
+        if (Settings.iMailEnabled != 0 && (woken || !pushed) && !checkMail(pane) && woken) {
+            // A requested check was running: it may have asked before the news came, so ask again
+            // once it is over.
+            waitForWake(100);
+            continue;
+        }
+        woken = waitForWake(mailIntervalSeconds() * 1000);
     } while (monitorsRunning.load(relaxed) != 0);
     q.close();
 }

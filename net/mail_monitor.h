@@ -1,5 +1,6 @@
-// Mail monitor: keeps the message count of the POP3 mailbox current and reacts when it changes.
-// The count itself is Settings.mailCount, which the mail pane shows.
+// Mail monitor: keeps the count of the mailbox current and reacts when it changes: the messages
+// waiting in a POP3 mailbox, or the unseen messages of an IMAP INBOX. The count itself is
+// Settings.mailCount, which the mail pane shows.
 #pragma once
 
 #include <atomic>
@@ -13,15 +14,24 @@
 extern std::atomic<int32_t> mailPrevCount;
 // While set, every check beeps, whether or not the count changed.
 extern std::atomic<int32_t> mailRepeatAlert;
+// The IMAP INBOX's UIDNEXT at the last check: a rise means a message has arrived.
+extern std::atomic<uint32_t> mailPrevUidNext;
+// Set when the last successful check sent the password unencrypted: the server offered no TLS.
+extern std::atomic<int32_t> mailPasswordInClear;
+
+// Values of iMailProtocol.
+inline constexpr int32_t MAIL_PROTOCOL_POP3 = 0;
+inline constexpr int32_t MAIL_PROTOCOL_IMAP = 1;
 
 // What a check does outside itself. The platform's table is mailCheckPlatform; tests record.
 // Room for the reason of a failed check, with its NUL.
 inline constexpr size_t kMailWhySize = 160;
 
 struct MailCheckIo {
-    // The mailbox query with the account settings: the message count, or a negative value with
-    // the reason written into why (whySize bytes). Any protocol reports through it.
-    LONG (*count)(char* why, size_t whySize);
+    // The mailbox dialogue with the account settings: the count, or a negative value with the
+    // reason written into why (whySize bytes). Any protocol reports through it. An IMAP dialogue
+    // also stores the INBOX's UIDNEXT (never 0); POP3 leaves it 0.
+    LONG (*count)(ULONG* uidNext, char* why, size_t whySize);
     void (*beep)();                // 3150 Hz for 1 ms
     void (*invalidate)(HWND pane); // repaint the mail pane
     void (*requestProgram)();      // post UM_RUNPROGRAM for cMailRun to MainFrame
@@ -30,7 +40,10 @@ extern const MailCheckIo mailCheckPlatform;
 
 // One check and its reactions, on the calling thread. A failed check keeps the count shown, marks
 // the mail meter stale with the reason (app/meter_status.h) and alerts nothing; the new-mail
-// alerts (beep, program) come from this one place, after a successful check. Only one check runs at a time: a check
+// alerts (beep, program) come from this one place, after a successful check. A POP3 count that
+// changed beeps, and one that rose starts the program. An IMAP count is of unseen messages: new
+// mail is a rise of UIDNEXT while messages are unseen, and only new mail beeps and starts the
+// program, so mail read elsewhere rings nothing. Only one check runs at a time: a check
 // asked for while another runs (periodic or requested) is folded into that one, and FALSE
 // is returned without doing anything.
 BOOL checkMail(HWND pane);
@@ -42,7 +55,10 @@ BOOL checkMailWith(HWND pane, const MailCheckIo& io);
 BOOL requestMailCheck(HWND pane);
 BOOL requestMailCheckWith(HWND pane, const MailCheckIo& io);
 
-// Mail monitor thread procedure for the mail pane.
+// Mail monitor thread procedure for the mail pane. It checks every iMailInterval seconds, and at
+// once when woken; while the server pushes changes (mailPushActive) the interval passes unchecked.
 void mailMonitor(HWND pane);
+// Has the mail monitor check now (it checks once for any number of wakes while it is busy).
+void wakeMailMonitor();
 // The seconds between two periodic checks: iMailInterval kept within 10 to 999.
 ULONG mailIntervalSeconds();

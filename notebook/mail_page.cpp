@@ -1,5 +1,12 @@
-// The Mail page: the POP3 account, the check interval, what new mail does and the mail reader.
+// The Mail page: the mailbox's protocol and account, the check interval, what new mail does and
+// the mail reader.
+#include <cstring>
+#include <string>
+
 #include "app/settings.h"
+#include "net/imap_client.h"
+#include "net/mail_monitor.h"
+#include "net/pop3_client.h"
 #include "notebook/notebook.h"
 #include "notebook/page_ids.h"
 #include "notebook/page_support.h"
@@ -15,17 +22,55 @@ namespace {
 constexpr const char* kChooserTitle = "File to execute";
 constexpr const char* kProgramPattern = "*.exe";
 
+// The protocols in the order of the drop-down list, which is the order of iMailProtocol's values;
+// each with its usual plain and TLS ports.
+struct ProtocolChoice {
+    const char* name;
+    USHORT plainPort;
+    USHORT tlsPort;
+};
+constexpr ProtocolChoice kProtocols[] = {
+    {"POP3", 110, POP3_TLS_PORT},
+    {"IMAP", IMAP_PLAIN_PORT, IMAP_TLS_PORT},
+};
+
+LONG selectedProtocol(HWND page) {
+    LONG item = LONGFROMMR(
+        WinSendDlgItemMsg(page, ml::Protocol, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), 0));
+    return item == MAIL_PROTOCOL_IMAP ? MAIL_PROTOCOL_IMAP : MAIL_PROTOCOL_POP3;
+}
+
+// A port left at one protocol's usual number moves to the other's: plain to plain, TLS to TLS.
+// Any other port is the user's own and stays.
+void offerUsualPort(HWND page, LONG protocol) {
+    char text[40] = {};
+    WinQueryDlgItemText(page, ml::Port, sizeof text, text);
+    const ProtocolChoice& now = kProtocols[protocol];
+    const ProtocolChoice& other = kProtocols[protocol == MAIL_PROTOCOL_IMAP ? MAIL_PROTOCOL_POP3 : MAIL_PROTOCOL_IMAP];
+    USHORT port = 0;
+    if (std::strcmp(text, std::to_string(other.plainPort).c_str()) == 0) port = now.plainPort;
+    else if (std::strcmp(text, std::to_string(other.tlsPort).c_str()) == 0) port = now.tlsPort;
+    if (port != 0) WinSetDlgItemText(page, ml::Port, std::to_string(port).c_str());
+}
+
 // Every input of the page but "~Enabled" itself; labels and group boxes stay enabled.
 void enableAccount(HWND page, bool enable) {
     enableControls(page,
                    {ml::ReaderParameters, ml::Beep, ml::Interval, ml::Run, ml::Server, ml::User, ml::RunProgram,
-                    ml::Loop, ml::ChooseRunProgram, ml::Reader, ml::ChooseReader, ml::Password, ml::Port},
+                    ml::Loop, ml::ChooseRunProgram, ml::Reader, ml::ChooseReader, ml::Password, ml::Port,
+                    ml::Protocol},
                    enable);
 }
 
 void enableRunProgram(HWND page, bool enable) { enableControls(page, {ml::RunProgram, ml::ChooseRunProgram}, enable); }
 
 void init(HWND page) {
+    // The protocol is chosen while the port field is still empty, so opening the page moves no port.
+    for (const ProtocolChoice& p : kProtocols)
+        WinSendDlgItemMsg(page, ml::Protocol, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(p.name));
+    const LONG protocol = Settings.iMailProtocol == MAIL_PROTOCOL_IMAP ? MAIL_PROTOCOL_IMAP : MAIL_PROTOCOL_POP3;
+    WinSendDlgItemMsg(page, ml::Protocol, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(protocol)), MPFROMLONG(TRUE));
+
     checkFrom(page, ml::Beep, Settings.iMailBeep);
     checkFrom(page, ml::Run, Settings.iMailRun);
     checkFrom(page, ml::Enabled, Settings.iMailEnabled);
@@ -41,11 +86,16 @@ void init(HWND page) {
 
     setSpin(page, ml::Interval, 10, 999, Settings.iMailInterval);
 
+
     enableAccount(page, Settings.iMailEnabled != 0);
     enableRunProgram(page, Settings.iMailRun != 0 && Settings.iMailEnabled != 0);
 }
 
 void control(HWND page, USHORT id, USHORT code) {
+    if (id == ml::Protocol && code == CBN_LBSELECT) {
+        offerUsualPort(page, selectedProtocol(page));
+        return;
+    }
     if (code != BN_CLICKED) return;
     if (id == ml::Enabled) {
         const bool enabled = checkedState(page, ml::Enabled) != 0;
@@ -70,6 +120,7 @@ void apply(HWND page) {
     storeEntry(page, ml::Password, Settings.cMailPass);
     storeEntry(page, ml::Port, Settings.cMailPort);
     Settings.iMailInterval = querySpinValue(page, ml::Interval);
+    Settings.iMailProtocol = selectedProtocol(page);
 }
 
 }  // namespace

@@ -97,6 +97,8 @@ inline constexpr USHORT Port = 1021;
 inline constexpr USHORT AccountGroup = 1022;
 inline constexpr USHORT IntervalGroup = 1023;
 inline constexpr USHORT NewMailGroup = 1024;
+inline constexpr USHORT ProtocolText = 1025;
+inline constexpr USHORT Protocol = 1027;  // a drop-down list: POP3, IMAP (1026 is the apply command)
 }  // namespace mail_page
 
 namespace connectivity_page {

@@ -357,6 +357,13 @@ LONG tcpipReceive(LONG s, void* data, ULONG length) {
     }
 }
 
+LONG tcpipSetBudget(LONG s, ULONG budgetMs) {
+    StreamState* st = findStream(s);
+    if (!st) return -1;
+    st->deadline = nowMs() + budgetMs;
+    return 0;
+}
+
 LONG tcpipShutdown(LONG s) {
     StreamState* st = findStream(s);
     if (st && st->ssl) {

@@ -40,6 +40,10 @@ LONG tcpipStartTls(LONG s, PCSZ host);
 LONG tcpipSend(LONG s, const void* data, ULONG length);
 // Receives up to length bytes: the count received, 0 at the end of the stream, -1 on failure.
 LONG tcpipReceive(LONG s, void* data, ULONG length);
+// Bounds the socket's further steps by budgetMs from now, in place of what was left of the budget
+// tcpipConnect gave it: a connection kept open for a long time renews its budget before each wait.
+// 0, or -1 for a socket that is not a connected stream.
+LONG tcpipSetBudget(LONG s, ULONG budgetMs);
 // Shuts the socket down in both directions (ending a TLS session first).
 LONG tcpipShutdown(LONG s);
 // Closes the socket and releases everything attached to it.

@@ -133,6 +133,9 @@ constexpr DLGITEM trafficItems[] = {
 namespace ml = mail_page;
 constexpr DLGITEM mailItems[] = {
     checkBox(ml::Enabled, "~Enabled", 4, 102, 48, 10),
+    label(ml::ProtocolText, "Protocol", 56, 102, 30, 10),
+    // The rectangle holds the dropped list below the field.
+    {WC_COMBOBOX, nullptr, kInput | CBS_DROPDOWNLIST, ml::Protocol, 88, 78, 44, 34, nullptr},
     groupBox(ml::IntervalGroup, "Refresh Interval", 140, 99, 68, 19),
     numericSpin(ml::Interval, 144, 102, 28, 10),
     label(ml::Seconds, "Seconds", 176, 102, 28, 10),

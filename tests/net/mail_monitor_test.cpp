@@ -24,6 +24,7 @@ namespace {
 // Records what the checks did.
 struct Recorder {
     std::vector<int32_t> counts;
+    std::vector<ULONG> uidNexts;  // what an IMAP dialogue reports with each count; none for POP3
     size_t next = 0;
     int beeps = 0;
     int invalidates = 0;
@@ -33,7 +34,8 @@ struct Recorder {
 Recorder rec;
 
 // A negative count in the script is a failed check.
-LONG fakeCount(char* why, size_t whySize) {
+LONG fakeCount(ULONG* uidNext, char* why, size_t whySize) {
+    if (rec.next < rec.uidNexts.size()) *uidNext = rec.uidNexts[rec.next];
     int32_t c = rec.next < rec.counts.size() ? rec.counts[rec.next++] : 0;
     if (c < 0) std::snprintf(why, whySize, "scripted failure");
     return c;
@@ -51,6 +53,7 @@ void resetMailState() {
     Settings.mailCount = 0;
     mailPrevCount = 0;
     mailRepeatAlert = 0;
+    mailPrevUidNext = 0;
     Settings.iMailBeep = 0;
     Settings.iMailLoop = 0;
     Settings.iMailRun = 0;
@@ -186,6 +189,61 @@ TEST(CheckMail, ReactionTable) {
     resetMailState();
 }
 
+TEST(CheckMail, ImapRingsForNewMailOnlyAndAFailureKeepsTheCount) {
+    // Each check: unseen count (negative: the dialogue failed), UIDNEXT, then what it did.
+    struct ImapCheck {
+        int32_t unseen;
+        ULONG uidNext;
+        int beeps, invalidates, posts;
+        int32_t shown, repeatAfter;
+    };
+    struct Scenario {
+        const char* what;
+        bool loop;
+        std::vector<ImapCheck> checks;
+    } scenarios[] = {
+        {"first check finds mail unseen", false, {{2, 10, 1, 1, 1, 2, 0}}},
+        {"first check finds everything read", false, {{0, 10, 0, 0, 0, 0, 0}}},
+        {"a message read elsewhere rings nothing",
+         false,
+         {{2, 10, 1, 1, 1, 2, 0}, {1, 10, 0, 1, 0, 1, 0}, {0, 10, 0, 1, 0, 0, 0}}},
+        {"a new message rings even when another was read meanwhile",
+         false,
+         {{2, 10, 1, 1, 1, 2, 0}, {2, 11, 1, 0, 1, 2, 0}, {3, 12, 1, 1, 1, 3, 0}}},
+        {"a message that arrived already read rings nothing", false, {{0, 10, 0, 0, 0, 0, 0}, {0, 11, 0, 0, 0, 0, 0}}},
+        // The failure and the success after it repaint: the mark of a stale count comes and goes.
+        {"a failed check keeps the count and rings nothing",
+         false,
+         {{3, 10, 1, 1, 1, 3, 0}, {-3, 0, 0, 1, 0, 3, 0}, {3, 10, 0, 1, 0, 3, 0}}},
+        {"the repeat runs until everything is read",
+         true,
+         {{1, 5, 1, 1, 1, 1, 1}, {1, 5, 1, 0, 0, 1, 1}, {0, 5, 1, 1, 0, 0, 0}, {0, 5, 0, 0, 0, 0, 0}}},
+    };
+    for (const auto& s : scenarios) {
+        resetMailState();
+        Settings.mailCount = 0;
+        int step = 0;
+        for (const auto& c : s.checks) {
+            ++step;
+            rec.counts = {c.unseen};
+            rec.uidNexts = {c.uidNext};
+            rec.next = 0;
+            rec.beeps = rec.invalidates = rec.posts = 0;
+            Settings.iMailBeep = 1;
+            Settings.iMailLoop = s.loop;
+            Settings.iMailRun = 1;
+            ASSERT_TRUE(checkMailWith(0x99, fakeIo));
+            std::string where = std::string(s.what) + ", check " + std::to_string(step);
+            EXPECT_EQ(rec.beeps, c.beeps) << where;
+            EXPECT_EQ(rec.invalidates, c.invalidates) << where;
+            EXPECT_EQ(rec.posts, c.posts) << where;
+            EXPECT_EQ(Settings.mailCount.load(), c.shown) << where;
+            EXPECT_EQ(mailRepeatAlert.load(), c.repeatAfter) << where;
+        }
+    }
+    resetMailState();
+}
+
 namespace {
 // A count that waits until the test lets it go, so a check can be held open.
 std::mutex gateLock;
@@ -194,7 +252,7 @@ bool gateOpen = false;
 std::atomic<int> heldChecks{0};
 std::atomic<int> finishedChecks{0};
 
-LONG heldCount(char*, size_t) {
+LONG heldCount(ULONG*, char*, size_t) {
     ++heldChecks;
     std::unique_lock<std::mutex> g(gateLock);
     gateCv.wait(g, [] { return gateOpen; });

@@ -6,10 +6,11 @@ namespace {
 
 const USHORT kAccountGroup[] = {ml::ReaderParameters, ml::Beep,   ml::Interval, ml::Run,    ml::Server,
                                 ml::User,             ml::RunProgram, ml::Loop,  ml::ChooseRunProgram,
-                                ml::Reader,           ml::ChooseReader, ml::Password, ml::Port};
+                                ml::Reader,           ml::ChooseReader, ml::Password, ml::Port,
+                                ml::Protocol};
 const USHORT kLabels[] = {ml::ParametersText, ml::Seconds, ml::ReaderGroup, ml::PathText,     ml::UserText,
                           ml::PasswordText,   ml::ServerText, ml::PortText, ml::AccountGroup, ml::IntervalGroup,
-                          ml::NewMailGroup};
+                          ml::NewMailGroup, ml::ProtocolText};
 
 struct MailPage : PageTest {
     void openPage() { open(mailPageProc, IDD_MAIL_PAGE); }
@@ -86,6 +87,35 @@ TEST_F(MailPage, FieldsShowAndStoreTheirSettings) {
     EXPECT_EQ(Settings.iMailLoop, 1);
     EXPECT_EQ(Settings.iMailRun, 0);
     EXPECT_EQ(Settings.iMailInterval, 10);
+}
+
+TEST_F(MailPage, TheProtocolListOffersTheUsualPortOfTheProtocolChosen) {
+    struct Case {
+        int32_t stored;
+        const char* port;
+        SHORT choose;
+        const char* portAfter;
+    } cases[] = {
+        {0, "110", 1, "143"}, {0, "995", 1, "993"}, {1, "143", 0, "110"}, {1, "993", 0, "995"},
+        // A port of the user's own stays; so does the other protocol's port in the wrong kind.
+        {0, "2110", 1, "2110"}, {0, "", 1, ""}, {1, "110", 1, "110"}, {0, "143", 0, "143"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.port) + " to protocol " + std::to_string(c.choose));
+        Settings.iMailProtocol = c.stored;
+        Settings.cMailPort = c.port;
+        Settings.iMailEnabled = 1;
+        openPage();
+        EXPECT_EQ(selection(ml::Protocol), c.stored);
+        EXPECT_EQ(text(ml::Port), c.port) << "opening the page moves no port";
+        select(ml::Protocol, c.choose);
+        EXPECT_EQ(text(ml::Port), c.portAfter);
+        apply();
+        EXPECT_EQ(Settings.iMailProtocol, c.choose);
+        EXPECT_EQ(Settings.cMailPort.str(), c.portAfter);
+        WinDestroyWindow(page);
+        page = 0;
+    }
 }
 
 TEST_F(MailPage, TextLimits) {

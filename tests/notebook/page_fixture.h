@@ -21,6 +21,7 @@
 // The settings the pages edit, back at their defaults.
 inline void resetPageSettings() {
     Settings.iCurrPalette = 1;
+    Settings.iMailProtocol = 0;
     Settings.iPal0 = 0x000000;
     Settings.iPal1 = 0xCCCCCC;
     Settings.iPal2 = 0x808080;
