@@ -6,6 +6,8 @@
 
 #include "app/meter_status.h"
 #include "app/settings.h"
+#include "net/mail_monitor.h"
+#include "net/mail_push.h"
 #include "net/site_watch.h"
 #include "pm/dos_time.h"
 #include "pm/ifstats.h"
@@ -178,11 +180,15 @@ std::string mailTip() {
     MeterStatus st = meterStatus(Meter::mail);
     std::string server = Settings.cMailServ.str();
     int32_t count = Settings.mailCount.load(relaxed);
+    const bool imap = Settings.iMailProtocol == MAIL_PROTOCOL_IMAP;
     if (st.everRead)
-        add(out, "%s message%s waiting at %s", grouped(static_cast<uint64_t>(count < 0 ? 0 : count)).c_str(),
-            count == 1 ? "" : "s", server.c_str());
+        add(out, "%s %smessage%s %s at %s", grouped(static_cast<uint64_t>(count < 0 ? 0 : count)).c_str(),
+            imap ? "unseen " : "", count == 1 ? "" : "s", imap ? "in INBOX" : "waiting", server.c_str());
     else
         add(out, "Mailbox at %s", server.c_str());
+    if (st.everRead && mailPasswordInClear.load(relaxed) != 0)
+        add(out, "The server offers no TLS: the password travels in clear");
+    if (imap && mailPushActive.load(relaxed) != 0) add(out, "The server reports new mail at once (IDLE)");
     if (st.stale) {
         add(out, "Checks failing since %s: %s", clockOf(st.staleSince).c_str(), st.reason.c_str());
         if (st.everRead) add(out, "The count is from the last good check, at %s", clockOf(st.lastSuccess).c_str());

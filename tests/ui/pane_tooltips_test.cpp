@@ -4,6 +4,7 @@
 
 #include "app/meter_status.h"
 #include "app/settings.h"
+#include "net/mail_monitor.h"
 #include "net/site_watch.h"
 #include "ui/meter_painting.h"
 #include "ui/pane_tooltips.h"
@@ -34,6 +35,26 @@ TEST(PaneToolTips, MailTellsTheCountTheServerAndWhyChecksFail) {
     resetMeterStatus(Meter::mail);
     Settings.mailCount = 0;
     Settings.cMailServ = "pop.example.com";
+}
+
+TEST(PaneToolTips, MailSaysUnseenForImapAndWarnsOfAPasswordInClear) {
+    resetMeterStatus(Meter::mail);
+    Settings.cMailServ = "imap.example.net";
+    Settings.iMailProtocol = MAIL_PROTOCOL_IMAP;
+    Settings.mailCount = 1;
+    mailPasswordInClear = 0;
+    reportReadingOk(Meter::mail);
+    std::string tip = paneToolTip(kMailPaneId);
+    EXPECT_TRUE(holds(tip, "1 unseen message in INBOX at imap.example.net")) << tip;
+    EXPECT_FALSE(holds(tip, "in clear")) << tip;
+    mailPasswordInClear = 1;
+    tip = paneToolTip(kMailPaneId);
+    EXPECT_TRUE(holds(tip, "The server offers no TLS: the password travels in clear")) << tip;
+    mailPasswordInClear = 0;
+    Settings.iMailProtocol = MAIL_PROTOCOL_POP3;
+    Settings.mailCount = 0;
+    Settings.cMailServ = "pop.example.com";
+    resetMeterStatus(Meter::mail);
 }
 
 TEST(PaneToolTips, TrafficNamesTheSitesThatDoNotAnswerOrWhyNoneIsProbed) {
