@@ -112,6 +112,8 @@ const ProfileKey ProfileKeyTable[kProfileKeyCount] = {
     choice("iCPUAll", &S::iCPUAll, 1),
     // The mailbox's protocol: 0 POP3, 1 IMAP.
     choice("iMailProtocol", &S::iMailProtocol, 1),
+    choice("iMailNotify", &S::iMailNotify, 1),
+    choice("iConnNotify", &S::iConnNotify, 1),
 };
 
 const char* const ScrambledKeys[kScrambledKeyCount] = {"cMailPass"};

@@ -119,6 +119,9 @@ struct SettingsRecord {
     IntSetting iRAMMethod{1};
     IntSetting iCPUAll{1};
     IntSetting iMailProtocol{0};  // MAIL_PROTOCOL_POP3 or MAIL_PROTOCOL_IMAP
+    // A desktop notification on new mail, and on a site lost and found again.
+    IntSetting iMailNotify{1};
+    IntSetting iConnNotify{1};
 
     // The text of the monitored sites, each entry followed by a line feed; a heap buffer that is
     // replaced whole and read only under siteListMutex (app/profile_settings.h). Null stands for the

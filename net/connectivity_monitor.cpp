@@ -1,6 +1,7 @@
 #include "net/connectivity_monitor.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "app/globals.h"
@@ -11,6 +12,7 @@
 #include "net/echo_probe.h"
 #include "net/site_watch.h"
 #include "pm/dos.h"
+#include "pm/notifications.h"
 #include "pm/win.h"
 #include "ui/run_program.h"
 
@@ -134,11 +136,29 @@ void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io) {
     }
     ULONG pause = period / entries;
     if (pause < kMinimumPause) pause = kMinimumPause;
+    // Sites no longer listed are forgotten.
+    std::erase_if(state.lost, [&](const std::string& site) {
+        for (const char* p = state.sites; p && *p;) {
+            const char* e = std::strchr(p, '\n');
+            size_t len = e ? static_cast<size_t>(e - p) : std::strlen(p);
+            if (site.size() == len && site.compare(0, len, p, len) == 0) return false;
+            p = e ? e + 1 : p + len;
+        }
+        return true;
+    });
     char* entry = state.sites;
     for (ULONG i = 0; i < entries; ++i) {
         char* end = std::strchr(entry, '\n');
         if (end) *end = '\0';
         LONG answered = io.ping(entry, kTries, kPayload);
+        auto wasLost = std::find(state.lost.begin(), state.lost.end(), entry);
+        if (answered > 0 && wasLost != state.lost.end()) {
+            state.lost.erase(wasLost);
+            if (Settings.iConnNotify != 0 && io.notify) io.notify(entry, true);
+        } else if (answered == 0 && wasLost == state.lost.end() && Settings.iConnNotify != 0 && io.notify) {
+            state.lost.emplace_back(entry);
+            io.notify(entry, false);
+        }
         // Without a socket to send on nothing was asked, so nothing is reported about the site.
         if (answered == ECHO_NO_SOCKET) {
             siteWatchNoRights();
@@ -170,10 +190,18 @@ void platformReleaseSites(char* sites) { std::free(sites); }
 void platformBeep(ULONG hz, ULONG ms) { DosBeep(hz, ms); }
 void platformSleep(ULONG ms) { DosSleep(ms); }
 void platformRun(PCSZ path, const PCSZ* args) { runProgramWithArguments(path, args); }
+// The site's name, and what became of it; the site's notifications replace each other.
+void platformNotify(PCSZ site, bool answers) {
+    pm::Notification n;
+    n.summary = site;
+    n.body = answers ? "Answers again" : "Does not answer: connectivity lost";
+    n.tag = std::string("site:") + site;
+    pm::postNotification(n);
+}
 }  // namespace
 
-const ConnectivityIo connectivityPlatform = {copySiteList, platformReleaseSites, pingCount,
-                                             platformBeep,      platformSleep,        platformRun};
+const ConnectivityIo connectivityPlatform = {copySiteList, platformReleaseSites, pingCount,  platformBeep,
+                                             platformSleep, platformRun,          platformNotify};
 
 void connectivityMonitor(HWND) {
     MonitorQueue q;

@@ -2,6 +2,9 @@
 // each site that answered neither of its two echo requests.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "pm/types.h"
 
 // Room for the program's arguments: enough for any template and site the settings can hold
@@ -29,6 +32,9 @@ struct ConnectivityIo {
     void (*beep)(ULONG hz, ULONG ms);
     void (*sleep)(ULONG ms);
     void (*runProgram)(PCSZ path, const PCSZ* args);
+    // A desktop notification that the site stopped answering (answers false) or answers again
+    // (left out when null).
+    void (*notify)(PCSZ site, bool answers) = nullptr;
 };
 
 // What lives from one cycle to the next: the copy of the site list and the argument room.
@@ -36,6 +42,8 @@ struct ConnectivityState {
     char* sites = nullptr;
     char parameters[CONN_PARM_SIZE];
     PCSZ arguments[CONN_MAX_ARGS];
+    // The sites whose loss a notification told of and that have not answered since.
+    std::vector<std::string> lost;
 };
 
 // The seconds of one cycle: iConnInterval kept within 1 to 999.
@@ -44,8 +52,10 @@ ULONG connectivityIntervalSeconds();
 // the very end starts no further entry.
 ULONG countSiteEntries(const char* sites);
 // One cycle: release the previous copy, take a new one, probe every entry, react, pause. A site
-// that was not answered (ping 0) beeps or starts the program; one that could not be asked at all
-// (ECHO_NO_SOCKET, no rights to send echo requests) does neither. What was found goes to the
+// that was not answered (ping 0) beeps or starts the program, and the first time after it
+// answered (or since the start) tells of the loss in a notification; a site that answers again
+// after such a notification gets one more. One that could not be asked at all (ECHO_NO_SOCKET,
+// no rights to send echo requests) does none of these. What was found goes to the
 // site watch (net/site_watch.h).
 void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io);
 

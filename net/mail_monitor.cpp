@@ -13,6 +13,7 @@
 #include "net/mail_push.h"
 #include "net/pop3_client.h"
 #include "pm/dos.h"
+#include "pm/notifications.h"
 #include "pm/win.h"
 #include "ui/run_program.h"
 
@@ -64,6 +65,18 @@ void platformInvalidate(HWND pane) { WinInvalidateRect(pane, nullptr, FALSE); }
 // named at that moment; no parameters.
 void platformRequestProgram() { WinPostMsg(MainFrame, UM_RUNPROGRAM, MPFROMP(&Settings.cMailRun), MPVOID); }
 
+// "3 new messages", with the server; each replaces the one before.
+void platformNotify(int32_t newMessages) {
+    char server[StringSetting::kSize];
+    Settings.cMailServ.copyTo(server);
+    server[StringSetting::kSize - 1] = '\0';
+    pm::Notification n;
+    n.summary = std::to_string(newMessages) + (newMessages == 1 ? " new message" : " new messages");
+    n.body = server;
+    n.tag = "mail";
+    pm::postNotification(n);
+}
+
 // Set while a check runs, whichever thread runs it.
 std::atomic<bool> mailCheckBusy{false};
 
@@ -93,8 +106,12 @@ void runMailCheck(HWND pane, const MailCheckIo& io) {
     const bool changed = count != previous;
     // New mail: a POP3 count that rose; an IMAP INBOX whose next UID moved on with mail unseen.
     bool arrived = count > previous;
+    int32_t fresh = count - previous;  // how many new messages a notification tells of
     if (imap) {
-        arrived = uidNext > mailPrevUidNext.load(relaxed) && count > 0;
+        const uint32_t before = mailPrevUidNext.load(relaxed);
+        arrived = uidNext > before && count > 0;
+        const uint32_t moved = uidNext > before ? uidNext - before : 0;
+        fresh = moved < static_cast<uint32_t>(count) ? static_cast<int32_t>(moved) : count;
         mailPrevUidNext.store(uidNext, relaxed);
     }
     if (!changed && !arrived && mailRepeatAlert.load(relaxed) == 0) return;
@@ -106,6 +123,7 @@ void runMailCheck(HWND pane, const MailCheckIo& io) {
     else if (count == 0) mailRepeatAlert.store(0, relaxed);  // everything read: the repeat ends
     if (changed) io.invalidate(pane);
     if (Settings.iMailRun != 0 && arrived) io.requestProgram();
+    if (Settings.iMailNotify != 0 && arrived && io.notify) io.notify(fresh);
     mailPrevCount.store(count, relaxed);
 }
 
@@ -138,7 +156,8 @@ void requestedCheckThread(ULONG) {
 }
 }  // namespace
 
-const MailCheckIo mailCheckPlatform = {platformCount, platformBeep, platformInvalidate, platformRequestProgram};
+const MailCheckIo mailCheckPlatform = {platformCount, platformBeep, platformInvalidate, platformRequestProgram,
+                                       platformNotify};
 
 BOOL checkMailWith(HWND pane, const MailCheckIo& io) {
     if (mailCheckBusy.exchange(true)) return FALSE;

@@ -35,15 +35,19 @@ struct MailCheckIo {
     void (*beep)();                // 3150 Hz for 1 ms
     void (*invalidate)(HWND pane); // repaint the mail pane
     void (*requestProgram)();      // post UM_RUNPROGRAM for cMailRun to MainFrame
+    // A desktop notification of newMessages new messages (left out when null).
+    void (*notify)(int32_t newMessages) = nullptr;
 };
 extern const MailCheckIo mailCheckPlatform;
 
 // One check and its reactions, on the calling thread. A failed check keeps the count shown, marks
 // the mail meter stale with the reason (app/meter_status.h) and alerts nothing; the new-mail
-// alerts (beep, program) come from this one place, after a successful check. A POP3 count that
-// changed beeps, and one that rose starts the program. An IMAP count is of unseen messages: new
-// mail is a rise of UIDNEXT while messages are unseen, and only new mail beeps and starts the
-// program, so mail read elsewhere rings nothing. Only one check runs at a time: a check
+// alerts (beep, program, notification) come from this one place, after a successful check. A
+// POP3 count that changed beeps, and one that rose starts the program and tells of the rise in a
+// notification. An IMAP count is of unseen messages: new mail is a rise of UIDNEXT while
+// messages are unseen, and only new mail beeps, starts the program and is told of (as many as
+// UIDNEXT moved on, at most the unseen count), so mail read elsewhere rings nothing. Only one
+// check runs at a time: a check
 // asked for while another runs (periodic or requested) is folded into that one, and FALSE
 // is returned without doing anything.
 BOOL checkMail(HWND pane);

@@ -82,6 +82,9 @@ bool fillingSiteField = false;
 void init(HWND page) {
     checkFrom(page, cn::Run, Settings.iConnRunProg);
     checkFrom(page, cn::Beep, Settings.iConnBeep);
+    checkFrom(page, cn::Notify, Settings.iConnNotify);
+    WinSetToolTip(WinWindowFromID(page, cn::RunParameters),
+                  "The program's parameters; \"%s\" stands for the site");
     setEntry(page, cn::RunProgram, kLongFieldLimit, Settings.cConnRunProg);
     setEntry(page, cn::RunParameters, kLongFieldLimit, Settings.cConnProgParm);
     WinSendDlgItemMsg(page, cn::Site, EM_SETTEXTLIMIT, MPFROMSHORT(static_cast<USHORT>(kLongFieldLimit)), 0);
@@ -226,6 +229,7 @@ void apply(HWND page) {
     Settings.iConnInterval = querySpinValue(page, cn::Interval);
     Settings.iConnRunProg = checkedState(page, cn::Run);
     Settings.iConnBeep = checkedState(page, cn::Beep);
+    Settings.iConnNotify = checkedState(page, cn::Notify);
     // Without memory for the new text the list edited so far stays in force.
     if (char* rebuilt = buildSiteList(page)) {
         std::free(editedSiteList);

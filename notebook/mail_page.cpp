@@ -56,9 +56,9 @@ void offerUsualPort(HWND page, LONG protocol) {
 // Every input of the page but "~Enabled" itself; labels and group boxes stay enabled.
 void enableAccount(HWND page, bool enable) {
     enableControls(page,
-                   {ml::ReaderParameters, ml::Beep, ml::Interval, ml::Run, ml::Server, ml::User, ml::RunProgram,
-                    ml::Loop, ml::ChooseRunProgram, ml::Reader, ml::ChooseReader, ml::Password, ml::Port,
-                    ml::Protocol},
+                   {ml::ReaderParameters, ml::Beep, ml::Notify, ml::Interval, ml::Run, ml::Server, ml::User,
+                    ml::RunProgram, ml::Loop, ml::ChooseRunProgram, ml::Reader, ml::ChooseReader, ml::Password,
+                    ml::Port, ml::Protocol},
                    enable);
 }
 
@@ -72,6 +72,7 @@ void init(HWND page) {
     WinSendDlgItemMsg(page, ml::Protocol, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(protocol)), MPFROMLONG(TRUE));
 
     checkFrom(page, ml::Beep, Settings.iMailBeep);
+    checkFrom(page, ml::Notify, Settings.iMailNotify);
     checkFrom(page, ml::Run, Settings.iMailRun);
     checkFrom(page, ml::Enabled, Settings.iMailEnabled);
     checkFrom(page, ml::Loop, Settings.iMailLoop);
@@ -109,6 +110,7 @@ void control(HWND page, USHORT id, USHORT code) {
 
 void apply(HWND page) {
     Settings.iMailBeep = checkedState(page, ml::Beep);
+    Settings.iMailNotify = checkedState(page, ml::Notify);
     Settings.iMailRun = checkedState(page, ml::Run);
     Settings.iMailEnabled = checkedState(page, ml::Enabled);
     Settings.iMailLoop = checkedState(page, ml::Loop);

@@ -99,6 +99,7 @@ inline constexpr USHORT IntervalGroup = 1023;
 inline constexpr USHORT NewMailGroup = 1024;
 inline constexpr USHORT ProtocolText = 1025;
 inline constexpr USHORT Protocol = 1027;  // a drop-down list: POP3, IMAP (1026 is the apply command)
+inline constexpr USHORT Notify = 1028;
 }  // namespace mail_page
 
 namespace connectivity_page {
@@ -117,6 +118,7 @@ inline constexpr USHORT Update = 1011;
 inline constexpr USHORT LossGroup = 1012;
 inline constexpr USHORT ChooseRunProgram = 1014;
 inline constexpr USHORT RunParameters = 1020;
+inline constexpr USHORT Notify = 1021;
 }  // namespace connectivity_page
 
 // Text limit of the entry fields, in bytes: all that a setting keeps. A site of the site list

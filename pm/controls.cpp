@@ -32,6 +32,7 @@ void takeWindowState(Control* c, Window* w) {
     c->view.enabled = (w->style & WS_DISABLED) == 0;
     c->view.style = w->style;
     c->view.text = w->text;
+    c->view.toolTip = w->toolTip;
     char font[128];
     ULONG n = WinQueryPresParam(w->hwnd, PP_FONTNAMESIZE, 0, nullptr, sizeof font - 1, font, 0);
     font[n] = 0;

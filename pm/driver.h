@@ -72,11 +72,12 @@ struct ControlView {
     size_t textLimit = 0;     // entry fields, in bytes
     std::vector<HostControl> pages;  // notebook: the page containers, in page order
     LONG tabHeight = 0;       // notebook: height of the tab row in pels
+    std::string toolTip;      // the control's tooltip (WinSetToolTip), empty for none
 };
 
 // What of a view changed.
 inline constexpr unsigned CV_PLACE = 0x01, CV_TEXT = 0x02, CV_CHECK = 0x04, CV_ITEMS = 0x08, CV_SELECT = 0x10,
-                          CV_ENABLE = 0x20, CV_SHOW = 0x40, CV_VALUE = 0x80, CV_ALL = 0xFF;
+                          CV_ENABLE = 0x20, CV_SHOW = 0x40, CV_VALUE = 0x80, CV_TIP = 0x100, CV_ALL = 0x1FF;
 
 struct MenuEntry {
     std::string text;  // "~" marks the mnemonic

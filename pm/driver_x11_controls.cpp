@@ -644,6 +644,7 @@ void update(Ctl* c, const ControlView& v, unsigned what) {
         else if (!v.visible && w->visible())
             w->hide();
     }
+    if (what & CV_TIP) w->copy_tooltip(v.toolTip.empty() ? nullptr : v.toolTip.c_str());
     if (what & CV_ENABLE) {
         if (v.enabled)
             w->activate();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "pm/controls_internal.h"
 #include "pm/win_internal.h"
 
 namespace pm {
@@ -74,6 +75,8 @@ BOOL WinSetToolTip(HWND hwnd, PCSZ text) {
     std::string t = text ? text : "";
     if (t == w->toolTip) return TRUE;
     w->toolTip = std::move(t);
+    // A control's widget shows its tip itself.
+    pushView(hwnd, CV_TIP);
     if (hwnd == tipWindow) {
         if (w->toolTip.empty()) {
             hideToolTip();

@@ -153,7 +153,8 @@ TEST(ProfileKeyTable, HoldsEverySettingInOrder) {
         "iStartY", "iSizeX", "iSizeY", "iMailEnabled", "iMailLoop", "iMailBeep", "iMailRun",
         "iMailInterval", "iCPUInterval", "iCPUGraph", "iCPUText", "iIPInterval", "iIPGraphEnabled",
         "iIPTotals", "iIPCurrent", "cIPInterface", "iIPAdaptive", "iRAMInterval", "iRAMUptime", "iRAMText",
-        "iConnRunProg", "iConnBeep", "iConnInterval", "iRAMClock", "iRAMMethod", "iCPUAll", "iMailProtocol"};
+        "iConnRunProg", "iConnBeep", "iConnInterval", "iRAMClock", "iRAMMethod", "iCPUAll", "iMailProtocol",
+        "iMailNotify", "iConnNotify"};
     static_assert(std::size(expected) == kProfileKeyCount);
     std::set<const void*> slots;
     for (size_t i = 0; i < kProfileKeyCount; ++i) {
