@@ -151,9 +151,9 @@ TEST_F(SettingsPages, ThePasswordIsNeverCopiedAndIsStoredScrambled) {
     ASSERT_NE(openSettingsAt(w, 4), 0u) << "the Mail page never appeared";
     keyWith(XK_Alt_L, XK_e);  // "~Enabled": the account fields take input
     x11test::pause(200ms);
-    // Tab from "~Enabled" through the protocol, the interval, the three boxes, the reader's path,
+    // Tab from "~Enabled" through the protocol, the interval, the four boxes, the reader's path,
     // its "...", its parameters and the user to the server.
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 11; ++i) {
         x11test::key(d, XK_Tab);
         x11test::pause(50ms);
     }
