@@ -21,8 +21,10 @@ namespace {
 // ---- mail -----------------------------------------------------------------------------------
 
 LONG nextCount = 0;
+ULONG nextUidNext = 0;  // 0: a POP3 count
 std::vector<int32_t> mailNotes;
-LONG fakeCount(ULONG*, char* why, size_t whySize) {
+LONG fakeCount(ULONG* uidNext, char* why, size_t whySize) {
+    *uidNext = nextUidNext;
     if (nextCount < 0) std::snprintf(why, whySize, "connection refused");
     return nextCount;
 }
@@ -34,6 +36,8 @@ void resetMail() {
     mailNotes.clear();
     Settings.mailCount = 0;
     mailPrevCount = 0;
+    mailPrevUidNext = 0;
+    nextUidNext = 0;
     mailRepeatAlert = 0;
     Settings.iMailBeep = 0;
     Settings.iMailLoop = 0;
@@ -64,6 +68,28 @@ TEST(MailNotification, TellsOfEveryRiseOfTheCountByHowMuchItRose) {
         nextCount = s.count;
         checkMailWith(0, io);
         EXPECT_EQ(mailNotes, s.after) << "after a check of " << s.count;
+    }
+}
+
+TEST(MailNotification, OverImapTellsOfTheMessagesThatArrivedWhileUnseen) {
+    resetMail();
+    const MailCheckIo io = {fakeCount, nothing, nothingFor, nothing, recordMail};
+    struct Step {
+        LONG unseen;
+        ULONG uidNext;
+        std::vector<int32_t> after;
+    };
+    const Step steps[] = {
+        {2, 10, {2}},      // the first check: the unseen ones
+        {1, 10, {2}},      // one read elsewhere: nothing arrived
+        {3, 12, {2, 2}},   // two arrived
+        {0, 13, {2, 2}},   // one arrived and everything is read: no news
+    };
+    for (const Step& s : steps) {
+        nextCount = s.unseen;
+        nextUidNext = s.uidNext;
+        checkMailWith(0, io);
+        EXPECT_EQ(mailNotes, s.after) << "after " << s.unseen << " unseen, next UID " << s.uidNext;
     }
 }
 
