@@ -51,15 +51,29 @@ public:
         int r = sd_bus_message_new_method_call(bus_, &call, "org.freedesktop.Notifications",
                                                "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
                                                "Notify");
-        if (r >= 0)
-            r = sd_bus_message_append(call, "susss", "Tarvex Monitor", replaces, "tarvex-monitor", n.summary.c_str(),
-                                      n.body.c_str());
-        if (r >= 0) r = sd_bus_message_append(call, "as", 0);
-        if (r >= 0) r = sd_bus_message_append(call, "a{sv}", 1, "desktop-entry", "s", "tarvex-monitor");
-        if (r >= 0) r = sd_bus_message_append(call, "i", -1);
+        // Notify(app_name s, replaces_id u, app_icon s, summary s, body s, actions as,
+        //        hints a{sv}, expire_timeout i) -> id u
+        const int32_t expireAsTheServiceLikes = -1;
+        if (r >= 0) r = sd_bus_message_append_basic(call, 's', "Tarvex Monitor");
+        if (r >= 0) r = sd_bus_message_append_basic(call, 'u', &replaces);
+        if (r >= 0) r = sd_bus_message_append_basic(call, 's', "tarvex-monitor");
+        if (r >= 0) r = sd_bus_message_append_basic(call, 's', n.summary.c_str());
+        if (r >= 0) r = sd_bus_message_append_basic(call, 's', n.body.c_str());
+        if (r >= 0) r = sd_bus_message_open_container(call, 'a', "s");
+        if (r >= 0) r = sd_bus_message_close_container(call);
+        // The menu entry the notification comes from, for the service's icon and grouping.
+        if (r >= 0) r = sd_bus_message_open_container(call, 'a', "{sv}");
+        if (r >= 0) r = sd_bus_message_open_container(call, 'e', "sv");
+        if (r >= 0) r = sd_bus_message_append_basic(call, 's', "desktop-entry");
+        if (r >= 0) r = sd_bus_message_open_container(call, 'v', "s");
+        if (r >= 0) r = sd_bus_message_append_basic(call, 's', "tarvex-monitor");
+        if (r >= 0) r = sd_bus_message_close_container(call);
+        if (r >= 0) r = sd_bus_message_close_container(call);
+        if (r >= 0) r = sd_bus_message_close_container(call);
+        if (r >= 0) r = sd_bus_message_append_basic(call, 'i', &expireAsTheServiceLikes);
         if (r >= 0) r = sd_bus_call(bus_, call, kCallTimeoutUsec, &error, &reply);
         uint32_t id = 0;
-        if (r >= 0 && sd_bus_message_read(reply, "u", &id) >= 0) {
+        if (r >= 0 && sd_bus_message_read_basic(reply, 'u', &id) > 0) {
             if (!n.tag.empty()) ids_[n.tag] = id;
             std::lock_guard<std::mutex> lock(q.mutex);
             ++q.delivered;
