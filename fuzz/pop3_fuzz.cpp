@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scripted::Script s = scripted::scriptOf(data, size);
     Dialogue want = expectedOf(s, kBudgetMs);
     scripted::play(s);
-    LONG count = pop3MessageCountWithin("mail.example", "110", "joe", "secret", kBudgetMs, POP3_TLS_BY_PORT);
+    // Not the usual plain port, where the dialogue would ask for STLS first.
+    LONG count = pop3MessageCountWithin("mail.example", "2110", "joe", "secret", kBudgetMs, POP3_TLS_BY_PORT);
 
     require(count >= 0);
     require(static_cast<uint32_t>(count) == (want.agreed == 4 ? want.count : 0));

@@ -48,9 +48,10 @@ LONG platformCount(ULONG* uidNext, char* why, size_t whySize) {
             count = -1;
         }
     } else {
-        count = pop3CheckMailbox(server, port, user, password, POP3_EXCHANGE_MS, POP3_TLS_BY_PORT, why, whySize);
-        // POP3 runs TLS only on its TLS port.
-        if (count >= 0) mailPasswordInClear.store(tcpPortFromText(port) == POP3_TLS_PORT ? 0 : 1, relaxed);
+        BOOL inClear = FALSE;
+        count = pop3CheckMailbox(server, port, user, password, POP3_EXCHANGE_MS, POP3_TLS_BY_PORT, why, whySize,
+                                 &inClear);
+        if (count >= 0) mailPasswordInClear.store(inClear ? 1 : 0, relaxed);
     }
     volatile char* wipe = password;  // the password leaves no copy behind on this stack
     for (size_t i = 0; i < sizeof password; ++i) wipe[i] = '\0';

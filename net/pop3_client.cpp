@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "pm/ifstats.h"
 #include "pm/tcpip.h"
@@ -169,6 +170,22 @@ bool statSaysZero(const char* reply) {
     return *p == '\0' || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
 }
 
+// Asks CAPA: 1 when the server lists STLS, 0 when it does not (or knows no CAPA), -1 when the
+// exchange failed. The list's lines are read to its end, the line of a single dot.
+LONG offersStls(LONG s, char* buffer) {
+    std::strcpy(buffer, "CAPA\r\n");
+    LONG rc = pop3Command(s, buffer, kLineSize);
+    if (rc <= 0) return rc;
+    bool stls = false;
+    for (int lines = 0; lines < 256; ++lines) {
+        if (receiveReply(s, buffer, kLineSize) <= 0) return -1;
+        if (std::strcmp(buffer, ".\r\n") == 0 || std::strcmp(buffer, ".\n") == 0) return stls ? 1 : 0;
+        if (strncasecmp(buffer, "STLS", 4) == 0 && (buffer[4] == '\r' || buffer[4] == '\n' || buffer[4] == ' '))
+            stls = true;
+    }
+    return -1;  // a list without end
+}
+
 const char* connectFailure(LONG rc) {
     switch (rc) {
     case -1: return "the server's name was not found";
@@ -180,7 +197,7 @@ const char* connectFailure(LONG rc) {
 }  // namespace
 
 LONG pop3CheckMailbox(PCSZ server, PCSZ port, PCSZ user, PCSZ password, ULONG budgetMs, ULONG tlsRule, char* why,
-                      size_t whySize) {
+                      size_t whySize, BOOL* inClear) {
     if (why && whySize) why[0] = '\0';
     // A line break in the account would let it add commands of its own.
     if (holdsLineBreak(user) || holdsLineBreak(password))
@@ -200,6 +217,29 @@ LONG pop3CheckMailbox(PCSZ server, PCSZ port, PCSZ user, PCSZ password, ULONG bu
         return rc <= 0 ? failWith(why, whySize, "the server sent no greeting")
                        : failWith(why, whySize, "the server refused the session", buffer);
     }
+    if (!tls && (tlsRule == POP3_TLS_OFFERED || (tlsRule == POP3_TLS_BY_PORT && tcpPortFromText(port) == POP3_PLAIN_PORT))) {
+        rc = offersStls(s, buffer);
+        if (rc < 0) {
+            tcpClose(s);
+            return failWith(why, whySize, "the server stopped answering before the login");
+        }
+        if (rc == 1) {
+            // Offered, so it must run: a server that offers TLS gets no password in clear.
+            std::strcpy(buffer, "STLS\r\n");
+            rc = pop3Command(s, buffer, kLineSize);
+            if (rc <= 0) {
+                tcpClose(s);
+                return rc < 0 ? failWith(why, whySize, "the server stopped answering before TLS")
+                              : failWith(why, whySize, "the server refused the TLS it offered", buffer);
+            }
+            if (tcpStartTls(s, server) != 0) {
+                tcpClose(s);
+                return failWith(why, whySize, "TLS failed: no handshake, or the server's certificate was not accepted");
+            }
+            tls = true;
+        }
+    }
+    if (inClear) *inClear = tls ? FALSE : TRUE;
     if (!formatCommand(buffer, "USER %s\r\n", user)) {
         tcpClose(s);
         return failWith(why, whySize, "the user name is too long");

@@ -45,12 +45,17 @@ LONG pop3Command(LONG socket, char* buffer, LONG capacity);
 // password is wiped once its reply is in. The dialogue ends by
 // closing the connection, never with QUIT, so nothing in the mailbox changes. A user name or
 // password that holds a carriage return or line feed fails the check before anything is sent.
-// On POP3_TLS_PORT the dialogue runs over TLS.
+// On POP3_TLS_PORT the dialogue runs over TLS; on POP3_PLAIN_PORT it runs STLS first where the
+// server's CAPA offers it.
 LONG pop3MessageCount(PCSZ server, PCSZ port, PCSZ user, PCSZ password);
 
+// The usual plain POP3 port, on which the dialogue asks for STLS.
+inline constexpr USHORT POP3_PLAIN_PORT = 110;
+
 // How pop3MessageCountWithin chooses the transport.
-inline constexpr ULONG POP3_TLS_BY_PORT = 0;  // TLS on POP3_TLS_PORT, plain text elsewhere
+inline constexpr ULONG POP3_TLS_BY_PORT = 0;  // TLS on POP3_TLS_PORT, STLS on POP3_PLAIN_PORT, else plain
 inline constexpr ULONG POP3_TLS_ALWAYS = 1;
+inline constexpr ULONG POP3_TLS_OFFERED = 2;  // STLS where the server offers it, whatever the port
 
 // pop3MessageCount with its time bound and transport rule given.
 LONG pop3MessageCountWithin(PCSZ server, PCSZ port, PCSZ user, PCSZ password, ULONG budgetMs, ULONG tlsRule);
@@ -58,5 +63,6 @@ LONG pop3MessageCountWithin(PCSZ server, PCSZ port, PCSZ user, PCSZ password, UL
 // The same exchange that tells a failure from an empty mailbox: the count, or -1 with the reason
 // in why (at most whySize bytes with the NUL; why may be null). A server's refusal is quoted in
 // printable characters.
+// inClear (may be null) tells whether the account went unencrypted: no TLS ran.
 LONG pop3CheckMailbox(PCSZ server, PCSZ port, PCSZ user, PCSZ password, ULONG budgetMs, ULONG tlsRule, char* why,
-                      size_t whySize);
+                      size_t whySize, BOOL* inClear = nullptr);

@@ -43,6 +43,7 @@ struct Options {
     std::string password = "secret";
     bool tls = true;  // offer TLS: STARTTLS and STLS on the plain ports, and the TLS ports
     std::vector<std::pair<std::string, std::string>> others;  // more users, with their passwords
+    uint16_t pop3Port = 0;  // the plain POP3 port; 0 for any free one
 };
 
 // A loopback port that nothing listens on right now.
@@ -228,6 +229,7 @@ private:
         chmod((dir_ + "/passwd").c_str(), 0644);
 
         for (uint16_t& p : ports_) p = freePort();
+        if (options_.pop3Port) ports_[2] = options_.pop3Port;
         std::ofstream c(config());
         c << "instance_name = tarvex-test-" << getpid() << "-" << ports_[0] << "\n"
           << "base_dir = " << dir_ << "/run\n"

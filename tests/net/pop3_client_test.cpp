@@ -411,11 +411,22 @@ TEST_F(TlsFixture, Port995ChoosesTlsAndOtherPortsStayPlain) {
             if (n != 0) failure += "a plain server on 995 answered; ";
         }
         {
-            Pop3TestServer plain(standard("+OK 6 600\r\n"), nullptr, 110);
+            // On 110 the check asks for STLS first; a server that knows no CAPA stays plain.
+            Pop3TestServer plain(
+                [](Pop3TestServer::Link& l) {
+                    l.send("+OK POP3 ready\r\n");
+                    l.answer("-ERR unknown command\r\n");
+                    l.answer("+OK user\r\n");
+                    l.answer("+OK logged in\r\n");
+                    l.answer("+OK 6 600\r\n");
+                },
+                nullptr, 110);
             LONG n = pop3MessageCount("127.0.0.1", "110", "joe", "secret");
             plain.finish();
             if (n != 6) failure += "plain on 110 gave " + std::to_string(n) + "; ";
-            if (plain.lines() != kLogin) failure += "plain on 110 sent other lines; ";
+            Lines sent = {"CAPA\r\n"};
+            sent.insert(sent.end(), kLogin.begin(), kLogin.end());
+            if (plain.lines() != sent) failure += "plain on 110 sent other lines; ";
         }
         SSL_CTX_free(ctx);
         return failure;
@@ -487,4 +498,53 @@ TEST(SystemTrustStore, ChangesAreSeenAtTheNextCheck) {
     unsetenv("SSL_CERT_DIR");
     tcpipSetTrustFile(nullptr);
     std::filesystem::remove_all(store);
+}
+
+TEST(Pop3Stls, AnOfferedStlsMustRunBeforeTheLoginAndAServerWithoutCapaGoesOnInClear) {
+    struct Case {
+        const char* what;
+        Pop3TestServer::Script script;
+        LONG count;
+        BOOL inClear;
+        Lines sent;
+    } cases[] = {
+        {"STLS refused after it was offered",
+         [](Pop3TestServer::Link& l) {
+             l.send("+OK ready\r\n");
+             l.answer("+OK capabilities\r\nUSER\r\nSTLS\r\n.\r\n");
+             l.answer("-ERR not now\r\n");
+         },
+         -1, TRUE, {"CAPA\r\n", "STLS\r\n"}},
+        {"no CAPA at all",
+         [](Pop3TestServer::Link& l) {
+             l.send("+OK ready\r\n");
+             l.answer("-ERR unknown command\r\n");
+             l.answer("+OK\r\n");
+             l.answer("+OK\r\n");
+             l.answer("+OK 2 200\r\n");
+         },
+         2, TRUE, {"CAPA\r\n", "USER joe\r\n", "PASS secret\r\n", "STAT\r\n"}},
+        {"CAPA without STLS",
+         [](Pop3TestServer::Link& l) {
+             l.send("+OK ready\r\n");
+             l.answer("+OK\r\nTOP\r\nUSER\r\nSTLSX\r\n.\r\n");
+             l.answer("+OK\r\n");
+             l.answer("+OK\r\n");
+             l.answer("+OK 0 0\r\n");
+         },
+         0, TRUE, {"CAPA\r\n", "USER joe\r\n", "PASS secret\r\n", "STAT\r\n"}},
+    };
+    for (auto& c : cases) {
+        Pop3TestServer server(c.script);
+        BOOL inClear = 7;
+        char why[160] = "";
+        LONG n = pop3CheckMailbox("127.0.0.1", server.port().c_str(), "joe", "secret", 3000, POP3_TLS_OFFERED, why,
+                                  sizeof why, &inClear);
+        server.finish();
+        EXPECT_EQ(n, c.count) << c.what << ": " << why;
+        if (n >= 0) {
+            EXPECT_EQ(inClear, c.inClear) << c.what;
+        }
+        EXPECT_EQ(server.lines(), c.sent) << c.what;
+    }
 }
