@@ -44,6 +44,7 @@ struct Options {
     bool tls = true;  // offer TLS: STARTTLS and STLS on the plain ports, and the TLS ports
     std::vector<std::pair<std::string, std::string>> others;  // more users, with their passwords
     uint16_t pop3Port = 0;  // the plain POP3 port; 0 for any free one
+    bool idle = true;       // announce IDLE
 };
 
 // A loopback port that nothing listens on right now.
@@ -249,6 +250,7 @@ private:
           << "userdb {\n  driver = static\n  args = uid=" << uid << " gid=" << gid << " home=" << dir_
           << "/home/%u\n}\n"
           << "mail_location = maildir:~/Maildir\n";
+        if (!options_.idle) c << "imap_capability = IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE LITERAL+\n";
         if (root) c << "default_login_user = dovenull\ndefault_internal_user = dovecot\n";
         else c << "default_login_user = " << self << "\ndefault_internal_user = " << self << "\n";
         // No growing delay after failed logins from one address (the tests make several): the
