@@ -113,6 +113,16 @@ LONG controlTextAllowance(ControlKind kind, LONG pixelSize, LONG height);
 // Widens a control whose text (or widest spin text) does not fit, into the free room to its
 // right: up to the next control beside it, the group box around it, or its parent's edge.
 void fitControlToText(HWND hwnd);
+// The rectangle a control shows in, in its parent's coordinates: entry fields, spin buttons and
+// drop-down lists are at least a line of their font and their border tall, around the same
+// middle (a drop-down list's field is the line at the top of its rectangle); an entry field's
+// margin lies outside its rectangle.
+RECTL controlShownRect(HWND hwnd);
+// The line a group box's title takes at the top of its rectangle, pels.
+LONG groupTitleHeight(HWND groupBox);
+// Makes room for every group box's title above the controls inside it: a box whose first row
+// reaches into its title's line grows upwards, and what lies above it moves up with it.
+void fitGroupTitles(HWND dlg);
 // Registers the dialog window class.
 void registerDialogClass();
 // Sets the keyboard focus without asking anyone (the widget already has it).

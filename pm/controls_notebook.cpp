@@ -36,7 +36,7 @@ LONG tabHeight(const Control* c) {
     // A line of the tab text and the toolkit's room around it.
     if (c->majorTabCy > 0) return c->majorTabCy;
     DialogFont f = resolveDialogFont(c->view.font);
-    return f.ascender + f.descender + 8;
+    return f.ascender + f.descender + std::max<LONG>(8, 8 * f.pixelSize / 11);
 }
 
 void turnTo(HWND hwnd, ULONG id) {
@@ -48,31 +48,27 @@ void turnTo(HWND hwnd, ULONG id) {
     notifyOwner(hwnd, BKN_PAGESELECTED, MPFROMP(&n));
 }
 
-// The toolkit gives each tab its text and some room; the row has a border either side.
+// The toolkit gives each tab its text and some room; the row has a border either side. Pels of
+// an 8 point face at 96 dpi (an em of 11), as many more as the face is bigger.
 constexpr LONG kTabPadding = 14, kTabRowBorder = 10;
+LONG scaled(LONG pels, LONG em) { return std::max<LONG>(pels, pels * em / 11); }
 
-// Grows a notebook by dx across and dy upwards, and its dialog with it where the dialog has no
-// room for that: the dialog keeps its middle on the screen, and its other controls keep their
-// places relative to that middle and to its bottom edge.
-void growNotebook(HWND hwnd, LONG dx, LONG dy) {
+// Sizes a notebook to cx by cy, its bottom left corner in place, and its dialog with it: the
+// dialog keeps its middle on the screen and its margins around the notebook; its other
+// controls keep their places relative to its middle and to its bottom edge.
+void sizeNotebook(HWND hwnd, LONG cx, LONG cy) {
     Window* w = window(hwnd);
     Window* p = w ? window(w->parent) : nullptr;
-    if (!w || !p || (dx <= 0 && dy <= 0)) return;
-    dx = std::max<LONG>(dx, 0);
-    dy = std::max<LONG>(dy, 0);
-    LONG rightMargin = std::max<LONG>(p->cx - (w->x + w->cx), 0), topMargin = std::max<LONG>(p->cy - (w->y + w->cy), 0);
-    WinSetWindowPos(hwnd, 0, 0, 0, w->cx + dx, w->cy + dy, SWP_SIZE);
+    if (!w || !p || (cx == w->cx && cy == w->cy)) return;
+    const LONG dx = cx - w->cx, dy = cy - w->cy;
+    WinSetWindowPos(hwnd, 0, 0, 0, cx, cy, SWP_SIZE);
     if (!(w = window(hwnd)) || !dialogRecord(p->hwnd)) return;
-    LONG wider = std::max<LONG>(w->x + w->cx + rightMargin - p->cx, 0);
-    LONG taller = std::max<LONG>(w->y + w->cy + topMargin - p->cy, 0);
-    if (!wider && !taller) return;
-    LONG shift = wider / 2;
+    const LONG shift = dx / 2;
     std::vector<HWND> others;
     for (HWND k : p->children)
         if (Window* kw = window(k); kw && k != hwnd && !kw->isDialog) others.push_back(k);
     bool top = p->parent == HWND_DESKTOP;
-    WinSetWindowPos(p->hwnd, 0, p->x - (top ? shift : 0), p->y - (top ? taller / 2 : 0), p->cx + wider, p->cy + taller,
-                    SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(p->hwnd, 0, p->x - (top ? shift : 0), p->y - (top ? dy / 2 : 0), p->cx + dx, p->cy + dy, SWP_MOVE | SWP_SIZE);
     if (shift)
         for (HWND k : others)
             if (Window* kw = window(k)) WinSetWindowPos(k, 0, kw->x + shift, kw->y, 0, 0, SWP_MOVE);
@@ -84,24 +80,47 @@ RECTL pageArea(const Window* w, LONG tabHeight) {
                  w->y + std::max<LONG>(w->cy - tabHeight - kPageInset, kPageInset)};
 }
 
-// A notebook whose tab texts do not all fit side by side grows until they do.
-void fitTabs(HWND hwnd) {
+// A page takes the room its controls need, with the margin they keep from its left edge on
+// every side: its controls move down to that margin above its bottom, and the page is cut
+// to them. So no page shows an empty band above or beside its controls.
+void trimPage(HWND page) {
+    Window* pw = window(page);
+    if (!pw || pw->children.empty()) return;
+    LONG left = pw->cx, right = 0, bottom = pw->cy, top = 0;
+    for (HWND k : pw->children)
+        if (Window* kw = window(k)) {
+            left = std::min(left, kw->x);
+            right = std::max(right, kw->x + kw->cx);
+            bottom = std::min(bottom, kw->y);
+            top = std::max(top, kw->y + kw->cy);
+        }
+    if (right <= left || top <= bottom) return;
+    const LONG margin = std::max<LONG>(left, 0), dy = margin - bottom;
+    if (dy)
+        for (HWND k : std::vector<HWND>(pw->children))
+            if (Window* kw = window(k)) WinSetWindowPos(k, 0, kw->x, kw->y + dy, 0, 0, SWP_MOVE);
+    if ((pw = window(page))) WinSetWindowPos(page, 0, 0, 0, right + margin, top - bottom + 2 * margin, SWP_SIZE);
+}
+
+// A notebook is as big as its largest page and as wide as its row of tabs needs.
+void fitNotebook(HWND hwnd) {
     Window* w = window(hwnd);
     Control* c = control(hwnd);
     if (!w || !c || c->pages.empty()) return;
-    LONG need = kTabRowBorder;
-    for (const auto& page : c->pages) need += dialogTextWidth(c->view.font, page.tab) + kTabPadding;
-    growNotebook(hwnd, need - w->cx, 0);
-}
-
-// A notebook grows to hold a page window bigger than its page area.
-void fitPage(HWND hwnd, HWND page) {
-    Window* w = window(hwnd);
-    Window* pw = window(page);
-    Control* c = control(hwnd);
-    if (!w || !pw || !c) return;
-    RECTL a = pageArea(w, tabHeight(c));
-    growNotebook(hwnd, pw->cx - (a.xRight - a.xLeft), pw->cy - (a.yTop - a.yBottom));
+    DialogFont f = resolveDialogFont(c->view.font);
+    LONG tabs = scaled(kTabRowBorder, f.pixelSize);
+    for (const auto& page : c->pages) tabs += dialogTextWidth(c->view.font, page.tab) + scaled(kTabPadding, f.pixelSize);
+    LONG pagesCx = 0, pagesCy = 0;
+    for (const auto& page : c->pages)
+        if (Window* pw = window(page.window)) {
+            pagesCx = std::max(pagesCx, pw->cx);
+            pagesCy = std::max(pagesCy, pw->cy);
+        }
+    if (!pagesCx) {
+        sizeNotebook(hwnd, std::max(w->cx, tabs), w->cy);
+        return;
+    }
+    sizeNotebook(hwnd, std::max(pagesCx + 2 * kPageInset, tabs), pagesCy + tabHeight(c) + 2 * kPageInset);
 }
 
 }  // namespace
@@ -113,14 +132,14 @@ void layoutNotebook(HWND hwnd) {
     LONG th = tabHeight(c);
     c->view.tabHeight = th;
     syncTabs(hwnd, c);
-    // A page keeps the size its template gives it, in the middle across and at the top of
-    // the page area, right under the tabs; one bigger than the area is cut to it.
+    // A page keeps its size, at the top left of the page area, right under the tabs; one
+    // bigger than the area is cut to it.
     RECTL a = pageArea(w, th);
     for (const auto& p : c->pages) {
         Window* pw = window(p.window);
         if (!pw) continue;
         LONG cx = std::min(pw->cx, a.xRight - a.xLeft), cy = std::min(pw->cy, a.yTop - a.yBottom);
-        WinSetWindowPos(p.window, 0, a.xLeft + (a.xRight - a.xLeft - cx) / 2, a.yTop - cy, cx, cy, SWP_MOVE | SWP_SIZE);
+        WinSetWindowPos(p.window, 0, a.xLeft, a.yTop - cy, cx, cy, SWP_MOVE | SWP_SIZE);
     }
     for (const auto& p : c->pages)
         if (window(p.window)) WinShowWindow(p.window, p.id == c->topPage && (w->style & WS_VISIBLE));
@@ -186,7 +205,8 @@ MRESULT notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         HWND page = HWNDFROMMP(mp2);
         if (i < 0 || (page && !window(page))) return MRFROMLONG(FALSE);
         c->pages[static_cast<size_t>(i)].window = page;
-        fitPage(hwnd, page);
+        trimPage(page);
+        fitNotebook(hwnd);
         layoutNotebook(hwnd);
         return MRFROMLONG(TRUE);
     }
@@ -202,7 +222,7 @@ MRESULT notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
         c->pages[static_cast<size_t>(i)].tab = text ? text : "";
         syncTabs(hwnd, c);
-        fitTabs(hwnd);
+        fitNotebook(hwnd);
         return MRFROMLONG(TRUE);
     }
     case BKM_QUERYTABTEXT: {
@@ -244,6 +264,7 @@ MRESULT notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (SHORT1FROMMP(mp2) != BKA_MAJORTAB) return MRFROMLONG(FALSE);
         c->majorTabCx = SHORT1FROMMP(mp1);
         c->majorTabCy = SHORT2FROMMP(mp1);
+        fitNotebook(hwnd);
         layoutNotebook(hwnd);
         return MRFROMLONG(TRUE);
     }

@@ -180,6 +180,7 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG id, PVOID cr
     }
     if (DialogRec* r = dialogRecord(dlg))
         for (HWND c : std::vector<HWND>(r->items)) fitControlToText(c);
+    fitGroupTitles(dlg);
     // A dialog holds all of its controls: one that reaches past its top or right edge (a group
     // box a unit taller than its page) makes it that much bigger, so nothing is cut off.
     if (Window* dw = window(dlg)) {

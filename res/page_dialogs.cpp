@@ -54,9 +54,9 @@ constexpr DLGITEM generalItems[] = {
     checkBox(g::Attach, "~Attach to WarpCenter", 8, 105, 75, 9, false),
     checkBox(g::Lock, "~Lock in place", 8, 95, 75, 9, false),
     groupBox(g::LookGroup, "Look", 86, 94, 132, 37),
-    label(g::OverlapText, "Overlap WarpCenter buttons", 88, 114, 100, 9),
-    label(g::LeftText, "Left", 88, 105, 18, 9),
-    textSpin(g::LeftButtons, 108, 105, 72, 9),
+    label(g::OverlapText, "Overlap WarpCenter buttons", 88, 117, 100, 9),
+    label(g::LeftText, "Left", 88, 107, 18, 9),
+    textSpin(g::LeftButtons, 108, 107, 72, 9),
     label(g::RightText, "Right", 88, 96, 18, 9),
     textSpin(g::RightButtons, 108, 96, 72, 9),
     checkBox(g::DrawBorder, "3~D look", 182, 96, 34, 9),
@@ -160,7 +160,7 @@ constexpr DLGITEM mailItems[] = {
     label(ml::PasswordText, "Password", 8, 6, 32, 10),
     entry(ml::Password, 46, 8, 41, 7, ES_UNREADABLE),
     label(ml::PortText, "Port", 92, 6, 28, 10),
-    entry(ml::Port, 126, 8, 17, 7, ES_DIGITSONLY),
+    entry(ml::Port, 126, 8, 24, 7, ES_DIGITSONLY),
 };
 
 // ---- Connectivity ----------------------------------------------------------------------------
@@ -176,8 +176,8 @@ constexpr DLGITEM connectivityItems[] = {
     pushButton(cn::Del, "~Del", 180, 74, 32, 10),
     pushButton(cn::Update, "~Update", 180, 61, 32, 10),
     groupBox(cn::LossGroup, "On Loss of Connectivity", 4, 3, 212, 45),
-    checkBox(cn::Beep, "~Sound signal", 8, 29, 56, 10),
-    checkBox(cn::Notify, "~Notification", 68, 29, 60, 10),
+    checkBox(cn::Beep, "~Sound signal", 8, 30, 56, 10),
+    checkBox(cn::Notify, "~Notification", 68, 30, 60, 10),
     checkBox(cn::Run, "~Run", 8, 19, 24, 10),
     entry(cn::RunProgram, 34, 21, 161, 7),
     pushButton(cn::ChooseRunProgram, "...", 200, 19, 12, 10),

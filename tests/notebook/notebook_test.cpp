@@ -331,7 +331,8 @@ TEST_F(Notebook, LongTabTitlesWidenTheNotebookAndKeepTheDialogCentred) {
     EXPECT_EQ(seen[1].dialog.cx - seen[0].dialog.cx, seen[1].book.cx - seen[0].book.cx);
     auto okFromMiddle = [](const Seen& s) { return s.ok.x + s.ok.cx / 2 - s.dialog.cx / 2; };
     EXPECT_NEAR(okFromMiddle(seen[1]), okFromMiddle(seen[0]), 1);
-    EXPECT_EQ(seen[1].dialog.cy, seen[0].dialog.cy);
+    // The buttons stay at the bottom of the dialog, whose height follows the row of tabs.
+    EXPECT_EQ(seen[1].ok.y, seen[0].ok.y);
 }
 
 }  // namespace

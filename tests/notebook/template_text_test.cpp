@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pm/controls.h"
+#include "pm/controls_internal.h"
 #include "pm/dialogs.h"
 #include "pm/font.h"
 #include "pm/gpi.h"
@@ -60,6 +62,88 @@ TEST(TemplateTexts, EveryLabelFitsItsControlAt96And192Dpi) {
                 LONG ink = fm.lMaxAscender * 3 / 4 + (shown.find_first_of("gjpqy") != std::string::npos ? fm.lMaxDescender : 0);
                 EXPECT_LE(need, pos.cx) << "\"" << shown << "\" (" << it.id << " of " << id << ") at " << dpi << " dpi";
                 EXPECT_LE(ink, pos.cy) << "\"" << shown << "\" (" << it.id << " of " << id << ") at " << dpi << " dpi";
+            }
+            WinDestroyWindow(dlg);
+        }
+    }
+    pm::setDisplayDpi(96);
+}
+
+// Where a control's text is drawn, in its dialog's coordinates: a group box's title in the line
+// at its top, a label's or a check box's line beside its square, a push button's inside it.
+RECTL textBox(HWND c) {
+    pm::Control* k = pm::control(c);
+    SWP p;
+    WinQueryWindowPos(c, &p);
+    char buf[300] = {};
+    WinQueryWindowText(c, sizeof buf, buf);
+    const LONG tw = pm::dialogTextWidth(k->view.font, buf);
+    const pm::DialogFont f = pm::resolveDialogFont(k->view.font);
+    const LONG lh = f.ascender + f.descender, mid = p.y + p.cy / 2;
+    switch (k->view.kind) {
+    case pm::ControlKind::GroupBox: return RECTL{p.x + 6, p.y + p.cy - pm::groupTitleHeight(c), p.x + 10 + tw, p.y + p.cy};
+    case pm::ControlKind::Text: {
+        const ULONG style = k->view.style;
+        LONG left = (style & DT_CENTER) ? p.x + (p.cx - tw) / 2 : (style & DT_RIGHT) ? p.x + p.cx - tw : p.x;
+        return RECTL{left, mid - lh / 2, left + tw, mid - lh / 2 + lh};
+    }
+    case pm::ControlKind::CheckBox:
+    case pm::ControlKind::ThreeState:
+    case pm::ControlKind::Radio: {
+        LONG left = p.x + f.pixelSize + 4;
+        return RECTL{left, mid - lh / 2, left + tw, mid - lh / 2 + lh};
+    }
+    default: return pm::controlShownRect(c);
+    }
+}
+
+bool overlap(const RECTL& a, const RECTL& b) {
+    return a.xLeft < b.xRight && b.xLeft < a.xRight && a.yBottom < b.yTop && b.yBottom < a.yTop;
+}
+
+std::string describe(HWND c) {
+    char buf[300] = {};
+    WinQueryWindowText(c, sizeof buf, buf);
+    return std::to_string(WinQueryWindowUShort(c, QWS_ID)) + " \"" + buf + "\"";
+}
+
+// No text a user reads lies over another control, and no two controls lie over each other
+// (but for the group boxes around them), at either resolution: a group box's title stands clear
+// above its first row.
+TEST(TemplateTexts, NoTextOrControlLiesOverAnotherAt96And192Dpi) {
+    HAB hab = WinInitialize(0);
+    ASSERT_NE(WinCreateMsgQueue(hab, 0), 0u);
+    registerResources();
+    const ULONG ids[] = {IDD_NOTEBOOK, IDD_MAIL_PAGE, IDD_CPU_PAGE, IDD_TRAFFIC_PAGE, IDD_CONNECTIVITY_PAGE,
+                         IDD_MEMORY_PAGE, IDD_ABOUT_PAGE, IDD_GENERAL_PAGE};
+    for (LONG dpi : {96, 192}) {
+        pm::setDisplayDpi(dpi);
+        for (ULONG id : ids) {
+            HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, WinDefDlgProc, 0, id, nullptr);
+            ASSERT_TRUE(dlg) << id;
+            const DLGTEMPLATE* t = findDialogTemplate(id);
+            std::vector<HWND> kids;
+            for (size_t i = 0; i < t->count; ++i)
+                if (HWND c = WinWindowFromID(dlg, t->items[i].id)) kids.push_back(c);
+            ASSERT_FALSE(kids.empty()) << id;
+            for (HWND a : kids) {
+                pm::Control* ka = pm::control(a);
+                if (!ka) continue;
+                char text[300] = {};
+                WinQueryWindowText(a, sizeof text, text);
+                const bool hasText = *text != 0;
+                for (HWND b : kids) {
+                    pm::Control* kb = pm::control(b);
+                    if (a == b || !kb || kb->view.kind == pm::ControlKind::GroupBox) continue;
+                    if (hasText) {
+                        EXPECT_FALSE(overlap(textBox(a), pm::controlShownRect(b)))
+                            << "the text of " << describe(a) << " lies over " << describe(b) << " in " << id << " at " << dpi << " dpi";
+                    }
+                    if (ka->view.kind != pm::ControlKind::GroupBox && a < b) {
+                        EXPECT_FALSE(overlap(pm::controlShownRect(a), pm::controlShownRect(b)))
+                            << describe(a) << " lies over " << describe(b) << " in " << id << " at " << dpi << " dpi";
+                    }
+                }
             }
             WinDestroyWindow(dlg);
         }

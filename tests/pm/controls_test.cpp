@@ -467,6 +467,7 @@ TEST_F(Controls, NotebookKeepsPagesInOrderAndShowsOnlyTheTopOne) {
     EXPECT_TRUE(WinSendMsg(book, BKM_SETDIMENSIONS, MPFROM2SHORT(60, 30), MPFROMSHORT(BKA_MAJORTAB)));
     SWP pg2;
     WinQueryWindowPos(pb, &pg2);
+    WinQueryWindowPos(book, &nb);  // sized to the new tab row
     EXPECT_EQ(pg2.y + pg2.cy, nb.y + nb.cy - 30 - 2) << "the page starts below a tab row of the height set";
     registerDialogTemplate(9001, nullptr);
 }
