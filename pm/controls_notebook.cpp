@@ -5,6 +5,7 @@
 
 #include "pm/controls_internal.h"
 #include "pm/dialogs.h"
+#include "pm/gpi.h"
 
 namespace pm {
 
@@ -80,12 +81,24 @@ RECTL pageArea(const Window* w, LONG tabHeight) {
                  w->y + std::max<LONG>(w->cy - tabHeight - kPageInset, kPageInset)};
 }
 
+// A page of centred texts only (an About page) is shown in the middle of the page area, at the
+// size its template gives it.
+bool centredPage(const Window* pw) {
+    if (pw->children.empty()) return false;
+    for (HWND k : pw->children) {
+        Window* kw = window(k);
+        Control* kc = control(k);
+        if (!kw || !kc || kc->view.kind != ControlKind::Text || !(kw->style & DT_CENTER)) return false;
+    }
+    return true;
+}
+
 // A page takes the room its controls need, with the margin they keep from its left edge on
 // every side: its controls move down to that margin above its bottom, and the page is cut
 // to them. So no page shows an empty band above or beside its controls.
 void trimPage(HWND page) {
     Window* pw = window(page);
-    if (!pw || pw->children.empty()) return;
+    if (!pw || pw->children.empty() || centredPage(pw)) return;
     LONG left = pw->cx, right = 0, bottom = pw->cy, top = 0;
     for (HWND k : pw->children)
         if (Window* kw = window(k)) {
@@ -132,14 +145,18 @@ void layoutNotebook(HWND hwnd) {
     LONG th = tabHeight(c);
     c->view.tabHeight = th;
     syncTabs(hwnd, c);
-    // A page keeps its size, at the top left of the page area, right under the tabs; one
-    // bigger than the area is cut to it.
+    // A page keeps its size, at the top left of the page area, right under the tabs (a page of
+    // centred texts in its middle); one bigger than the area is cut to it.
     RECTL a = pageArea(w, th);
     for (const auto& p : c->pages) {
         Window* pw = window(p.window);
         if (!pw) continue;
         LONG cx = std::min(pw->cx, a.xRight - a.xLeft), cy = std::min(pw->cy, a.yTop - a.yBottom);
-        WinSetWindowPos(p.window, 0, a.xLeft, a.yTop - cy, cx, cy, SWP_MOVE | SWP_SIZE);
+        if (centredPage(pw))
+            WinSetWindowPos(p.window, 0, a.xLeft + (a.xRight - a.xLeft - cx) / 2, a.yBottom + (a.yTop - a.yBottom - cy) / 2, cx, cy,
+                            SWP_MOVE | SWP_SIZE);
+        else
+            WinSetWindowPos(p.window, 0, a.xLeft, a.yTop - cy, cx, cy, SWP_MOVE | SWP_SIZE);
     }
     for (const auto& p : c->pages)
         if (window(p.window)) WinShowWindow(p.window, p.id == c->topPage && (w->style & WS_VISIBLE));
