@@ -368,6 +368,11 @@ void inputMouse(HWND topLevel, MouseEvent ev, LONG desktopX, LONG desktopY, bool
     case MouseEvent::Move: break;
     }
     if (gTrack.active) {
+        // Once the button is up the tracking is over, though its loop has not yet seen it: what
+        // comes in meanwhile no longer moves the outline. (Taking the outline away is itself
+        // reported as the pointer moving into the window beneath; applied, it would show the
+        // outline again, and leave it on the screen after the tracking.)
+        if (gTrack.done) return;
         if (ev == MouseEvent::Move) applyTrack(POINTL{desktopX, desktopY});
         if (ev == MouseEvent::Button1Up || ev == MouseEvent::Button2Up) {
             applyTrack(POINTL{desktopX, desktopY});
@@ -408,7 +413,7 @@ void releaseMouse() {
 
 void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up, bool shift) {
     if (gTrack.active) {
-        if (up) return;
+        if (up || gTrack.done) return;
         TRACKINFO& ti = *gTrack.ti;
         switch (vk) {
         case VK_ESC:

@@ -87,6 +87,26 @@ struct Behaviour : ::testing::Test {
         setInt(dir / "tarvex-monitor.ini", "iStartY", 300);
     }
     void closeAndWait(x11test::Monitor& mon, Window w) { x11test::closeAndWait(d, mon, w); }
+    // The strips of the drag outline on the screen now: thin override-redirect windows.
+    std::vector<Window> outlineStrips() {
+        std::vector<Window> strips;
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        // A window listed may be gone the moment after: its error is no failure of the test.
+        XSync(d, False);
+        auto before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable &&
+                (a.width == 2 || a.height == 2))
+                strips.push_back(kids[i]);
+        }
+        if (kids) XFree(kids);
+        XSync(d, False);
+        XSetErrorHandler(before);
+        return strips;
+    }
 };
 
 TEST_F(Behaviour, MovedAndResizedWindowComesBackAtTheNextStart) {
@@ -475,17 +495,7 @@ TEST_F(Behaviour, TheDragOutlineShowsOnAnyBackground) {
         x11test::pause(30ms);
     }
     x11test::pause(200ms);
-    std::vector<Window> strips;
-    Window root, parent, *kids = nullptr;
-    unsigned n = 0;
-    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
-    for (unsigned i = 0; i < n; ++i) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable &&
-            (a.width == 2 || a.height == 2))
-            strips.push_back(kids[i]);
-    }
-    if (kids) XFree(kids);
+    std::vector<Window> strips = outlineStrips();
     EXPECT_EQ(strips.size(), 4u);
     for (Window s : strips) {
         x11test::Geometry sg = x11test::geometryOf(d, s);
@@ -506,6 +516,57 @@ TEST_F(Behaviour, TheDragOutlineShowsOnAnyBackground) {
     EXPECT_TRUE(x11test::waitForGeometry(
         d, w, [&](const x11test::Geometry& a) { return a.x == g.x + 50 && a.y == g.y + 200; }, 3s));
     closeAndWait(mon, w);
+}
+
+// The outline goes with the button, however short the drag: a press, a few quick moves and the
+// release, of the frame as of a splitter bar.
+TEST_F(Behaviour, TheDragOutlineGoesWithTheButton) {
+    struct Drag {
+        const char* what;
+        int fromX;  // where the press is, from the frame's left edge
+        int moves;
+    };
+    // The bar between the CPU and traffic panes: border 3, then 109 pixels of CPU pane.
+    const int bar = 3 + 109 + 1;
+    const Drag drags[] = {
+        {"frame, one move", 20, 1},  {"frame, two moves", 20, 2},  {"frame, five moves", 20, 5},
+        {"bar, one move", bar, 1},   {"bar, two moves", bar, 2},   {"bar, five moves", bar, 5},
+    };
+    auto dir = x11test::testFolder("outline-goes");
+    prepareUndockedProfile(dir);
+    if (HasFatalFailure()) return;
+    for (const Drag& drag : drags) {
+        SCOPED_TRACE(drag.what);
+        setInt(dir / "tarvex-monitor.ini", "iSplit1", 50);
+        x11test::Monitor mon(dir);
+        Window w = startAndFind(mon);
+        ASSERT_NE(w, 0u);
+        x11test::Geometry g = x11test::geometryOf(d, w);
+        int x = g.x + drag.fromX, y = g.y + 12;
+        x11test::movePointer(d, x, y);
+        x11test::pause(100ms);
+        x11test::button(d, 1, true);
+        for (int i = 1; i <= drag.moves; ++i) {
+            x11test::pause(30ms);
+            x11test::movePointer(d, x + 3 * i, y + (drag.fromX == bar ? 0 : 3 * i));
+        }
+        x11test::button(d, 1, false);
+        if (drag.fromX != bar) {
+            // The frame moves once the drag is over and its outline has been taken away.
+            int by = 3 * drag.moves;
+            EXPECT_TRUE(x11test::waitForGeometry(
+                d, w, [&](const x11test::Geometry& a) { return a.x == g.x + by && a.y == g.y + by; }, 3s))
+                << "the drag moved the frame";
+        }
+        auto end = std::chrono::steady_clock::now() + 3s;
+        while (!outlineStrips().empty() && std::chrono::steady_clock::now() < end) x11test::pause(50ms);
+        EXPECT_EQ(outlineStrips().size(), 0u) << "the outline stayed on the screen after the button";
+        closeAndWait(mon, w);
+        if (drag.fromX == bar) {
+            EXPECT_EQ(readFile(dir / "tarvex-monitor.ini").find("iSplit1 = int32 50\n"), std::string::npos)
+                << "the drag moved the bar";
+        }
+    }
 }
 
 // On a dense screen (Xft.dpi 192) the pane text doubles, so a first start opens the frame twice
