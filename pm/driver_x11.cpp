@@ -48,6 +48,8 @@ bool displayGone = false;
 
 }  // namespace
 
+bool x11::displayIsGone() { return displayGone; }
+
 void x11::displayLost() {
     if (displayGone) return;
     displayGone = true;

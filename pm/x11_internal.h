@@ -71,6 +71,8 @@ int desktopEventsFd();
 void noteDesktopEvents();
 // Ends the program as a broken connection does (driver_x11.cpp).
 void displayLost();
+// Whether the connection to the server has broken: from then on nothing read from it is real.
+bool displayIsGone();
 
 // ---- tooltips (x11_tooltip.cpp); after the display's resolution is known ----
 void fillToolTipSlots(Driver& drv);

@@ -149,6 +149,11 @@ public:
     }
 
     void resize(int x, int y, int w, int h) override {
+        // The toolkit asks the server where the window is when it has news of it. As the server
+        // goes under a window manager, that news (the frame handed back to the root window) is
+        // read just as the connection breaks, and the answers are then whatever the toolkit's
+        // variables held: the window keeps the last place known instead.
+        if (displayIsGone()) return;
         // A window manager that moved or sized the window tells the core. Its first answer to
         // the program's own placement, when it gives another size (a minimum of its own), with
         // no button held to drag a border, is the manager's choice, not the user's.

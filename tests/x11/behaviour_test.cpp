@@ -287,29 +287,62 @@ TEST_F(Behaviour, TerminationSignalEndsNormallyAndKeepsTheSettings) {
 }
 
 // A logout that ends the X server, or a crashed server: the end of the display is a normal end,
-// whether the server says goodbye (SIGTERM) or just vanishes (SIGKILL).
+// whether the server says goodbye (SIGTERM) or just vanishes (SIGKILL), and the frame's place is
+// the one it was last moved to. Under a window manager the end also hands the frame back to the
+// root window while the server goes, which is news the monitor reads as the connection breaks.
 TEST_F(Behaviour, TheEndOfTheDisplayEndsNormallyAndKeepsTheSettings) {
-    for (int sig : {SIGTERM, SIGKILL}) {
-        SCOPED_TRACE(sig);
+    struct End {
+        const char* what;
+        bool windowManager;
+        int sig;
+    };
+    const End ends[] = {
+        {"display-ends", false, SIGTERM},
+        {"display-killed", false, SIGKILL},
+        {"display-ends-managed", true, SIGTERM},
+        {"display-killed-managed", true, SIGKILL},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.what);
+        if (end.windowManager && !std::filesystem::exists("/usr/bin/openbox")) {
+            ADD_FAILURE() << "openbox is not installed";
+            continue;
+        }
         x11test::PrivateDisplay x;
-        ASSERT_NE(x.display(), nullptr) << "the private X server did not start";
-        x11test::Monitor mon(x11test::testFolder(sig == SIGTERM ? "display-ends" : "display-killed"));
+        Display* xd = x.display();
+        ASSERT_NE(xd, nullptr) << "the private X server did not start";
+        if (end.windowManager) {
+            ASSERT_TRUE(x.startWindowManager());
+        }
+        x11test::Monitor mon(x11test::testFolder(end.what));
         ASSERT_TRUE(mon.start(x.name()));
-        Window w = x11test::waitForWindow(x.display(), "Tarvex Monitor", 10s);
+        Window w = x11test::waitForWindow(xd, "Tarvex Monitor", 10s);
         ASSERT_NE(w, 0u);
-        ASSERT_TRUE(x11test::waitForPixels(x.display(), w, 0xCCCCCC, 10s)) << "the monitor never painted";
-        XMoveWindow(x.display(), w, 345, 234);
-        XFlush(x.display());
+        ASSERT_TRUE(x11test::waitForPixels(xd, w, 0xCCCCCC, 10s)) << "the monitor never painted";
+        // Dragged by a pane, as a user moves it.
+        x11test::Geometry g = x11test::geometryOf(xd, w);
+        x11test::movePointer(xd, g.x + 20, g.y + 12);
+        x11test::pause(100ms);
+        x11test::button(xd, 1, true);
+        x11test::pause(100ms);
+        for (int i = 1; i <= 10; ++i) {
+            x11test::movePointer(xd, g.x + 20 + 25 * i, g.y + 12 + 20 * i);
+            x11test::pause(20ms);
+        }
+        x11test::button(xd, 1, false);
+        const int wantX = g.x + 250, wantY = g.y + 200;
         ASSERT_TRUE(x11test::waitForGeometry(
-            x.display(), w, [](const x11test::Geometry& g) { return g.x == 345 && g.y == 234; }, 5s));
+            xd, w, [&](const x11test::Geometry& a) { return a.x == wantX && a.y == wantY; }, 5s));
         x11test::pause(300ms);
-        x.stopServer(sig);
+        x.stopServer(end.sig);
         auto status = mon.wait(5s);
         ASSERT_TRUE(status.has_value()) << "the monitor kept running without its display";
         EXPECT_EQ(*status, 0);
         std::string profile = readFile(mon.dir() / "tarvex-monitor.ini");
-        EXPECT_NE(profile.find("iStartX = int32 345\n"), std::string::npos) << profile;
-        EXPECT_NE(profile.find("iStartY = int32 " + std::to_string(800 - 234 - 26) + "\n"), std::string::npos);
+        EXPECT_NE(profile.find("iStartX = int32 " + std::to_string(wantX) + "\n"), std::string::npos) << profile;
+        EXPECT_NE(profile.find("iStartY = int32 " + std::to_string(800 - wantY - 26) + "\n"), std::string::npos);
+        EXPECT_NE(profile.find("iSizeX = int32 " + std::to_string(g.w) + "\n"), std::string::npos);
+        EXPECT_NE(profile.find("iSizeY = int32 26\n"), std::string::npos);
     }
 }
 
