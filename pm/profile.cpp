@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
@@ -485,13 +486,34 @@ bool keepDamagedCopy(const std::string& path) {
     return ok;
 }
 
+// The file a save replaces: the profile, or the file its link leads to, so that a profile kept in
+// another folder and linked here stays that one file. A name that leads nowhere stays as it is.
+std::string saveTarget(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string target = real;
+    std::free(real);
+    return target;
+}
+
+// A profile whose owner took its write permission away is left as it is.
+bool madeReadOnly(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
 bool save(Profile& p) {
-    removeStaleTemps(p.path);
-    if (!p.whole && !keepDamagedCopy(p.path)) return false;
+    const std::string target = saveTarget(p.path);
+    if (madeReadOnly(target)) {
+        errno = EACCES;
+        return false;
+    }
+    removeStaleTemps(target);
+    if (!p.whole && !keepDamagedCopy(target)) return false;
     std::vector<ProfileSection> out;
     out.reserve(p.sections.size());
     for (const auto& s : p.sections) out.push_back({s.name, s.keys});
-    if (!saveText(p.path, formatProfile(out))) return false;
+    if (!saveText(target, formatProfile(out))) return false;
     p.whole = true;
     p.dirty = false;
     return true;

@@ -314,6 +314,56 @@ TEST(ProfileFile, StaleTemporaryFilesGoAtTheNextSaveAndOnlyOurs) {
     for (int fd : held) ::close(fd);
 }
 
+// A profile kept in another folder and linked where the program looks for it is saved into that
+// file, the link staying a link; one its owner made read-only is left as it is.
+TEST(ProfileFile, ALinkedProfileIsSavedThroughTheLinkAndAReadOnlyOneIsLeftAlone) {
+    struct Case {
+        const char* what;
+        bool linked;
+        mode_t mode;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"linked", true, 0600, true},
+        {"linked, others may read it", true, 0644, true},
+        {"read-only", false, 0400, false},
+        {"read-only for everyone", false, 0444, false},
+        {"linked to a read-only file", true, 0400, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directory(dir.file("dotfiles"));
+        const std::string real = dir.file("dotfiles/p.ini");
+        const std::string old = "[App]\nk = \"old\"\n";
+        writeFile(real, old);
+        ::chmod(real.c_str(), c.mode);
+        std::string path = real;
+        if (c.linked) {
+            path = dir.file("p.ini");
+            fs::create_symlink("dotfiles/p.ini", path);
+        }
+        HINI h = PrfOpenProfile(0, path.c_str());
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(query(h, "App", "k"), "old");
+        ASSERT_TRUE(write(h, "App", "k", "new"));
+        EXPECT_EQ(PrfCloseProfile(h) != FALSE, c.saved);
+        if (c.linked) {
+            EXPECT_TRUE(fs::is_symlink(path)) << "the link became a file of its own";
+        }
+        EXPECT_EQ(modeOf(real), c.saved ? 0600u : c.mode);
+        if (c.saved) {
+            EXPECT_NE(readFile(real).find("k = \"new\""), std::string::npos) << readFile(real);
+        } else {
+            EXPECT_EQ(readFile(real), old);
+        }
+        EXPECT_EQ(folderEntries(dir.file("dotfiles")), std::vector<std::string>{"p.ini"}) << "no temporary file is left";
+        h = PrfOpenProfile(0, path.c_str());
+        EXPECT_EQ(query(h, "App", "k"), c.saved ? "new" : "old");
+        PrfCloseProfile(h);
+    }
+}
+
 TEST(ProfileFile, OnlyRegularFilesOpen) {
     TempDir dir;
     EXPECT_EQ(PrfOpenProfile(0, nullptr), 0u);
