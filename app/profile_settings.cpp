@@ -114,6 +114,8 @@ const ProfileKey ProfileKeyTable[kProfileKeyCount] = {
     choice("iMailProtocol", &S::iMailProtocol, 1),
     choice("iMailNotify", &S::iMailNotify, 1),
     choice("iConnNotify", &S::iConnNotify, 1),
+    // Memory and rates in compact units ("21.3G", "1.2K/s") (1), or as the plain figures (0).
+    choice("iCompactUnits", &S::iCompactUnits, 1),
 };
 
 const char* const ScrambledKeys[kScrambledKeyCount] = {"cMailPass"};

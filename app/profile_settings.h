@@ -27,7 +27,7 @@ struct ProfileKey {
     OutOfRange outOfRange;
 };
 
-inline constexpr size_t kProfileKeyCount = 60;
+inline constexpr size_t kProfileKeyCount = 61;
 extern const ProfileKey ProfileKeyTable[kProfileKeyCount];
 
 // String settings stored scrambled (with swapNibbles) when iEncripted is 1.

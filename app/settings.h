@@ -122,6 +122,7 @@ struct SettingsRecord {
     // A desktop notification on new mail, and on a site lost and found again.
     IntSetting iMailNotify{1};
     IntSetting iConnNotify{1};
+    IntSetting iCompactUnits{1};
 
     // The text of the monitored sites, each entry followed by a line feed; a heap buffer that is
     // replaced whole and read only under siteListMutex (app/profile_settings.h). Null stands for the

@@ -17,15 +17,6 @@
 
 int32_t cpuShownLoad = 0;
 
-void formatByteCount(char* buffer, uint64_t value) {
-    if (value >= 1048576)
-        std::snprintf(buffer, kByteCountSize, "%.1fM", static_cast<double>(value) / 1048576.0);
-    else if (value < 1024)
-        std::snprintf(buffer, kByteCountSize, "%u", static_cast<unsigned>(value));
-    else
-        std::snprintf(buffer, kByteCountSize, "%.1fK", static_cast<double>(value) / 1024.0);
-}
-
 void measureText(HPS ps, const char* text, LONG* width, LONG* height) {
     POINTL box[TXTBOX_COUNT];
     GpiQueryTextBox(ps, static_cast<LONG>(std::strlen(text)), text, TXTBOX_COUNT, box);
@@ -35,73 +26,11 @@ void measureText(HPS ps, const char* text, LONG* width, LONG* height) {
 
 namespace {
 
-// Appends formatted text to a pane line, which holds 255 characters at most.
-void append(char* line, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void append(char* line, const char* format, ...) {
-    size_t len = std::strlen(line);
-    if (len >= kPaneLineSize - 1) return;
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line + len, kPaneLineSize - len, format, args);
-    va_end(args);
-}
-
-struct ByteCount {
-    char text[kByteCountSize];
-    explicit ByteCount(uint64_t v) { formatByteCount(text, v); }
-};
-
-void buildTrafficText(bool twoLines, char* mainLine, char* secondLine) {
-    int32_t totals = Settings.iIPTotals;
-    if (totals == 0) return;
-    ByteCount in(trafficInRate.load(std::memory_order_relaxed));
-    ByteCount out(trafficOutRate.load(std::memory_order_relaxed));
-    if (totals == 1 && twoLines) {
-        append(mainLine, "%s in", in.text);
-        append(secondLine, "%s out", out.text);
-        return;
-    }
-    append(mainLine, "%s:%s", in.text, out.text);
-    if (totals != 2) return;
-    ByteCount inTotal(trafficInTotal.load(std::memory_order_relaxed));
-    ByteCount outTotal(trafficOutTotal.load(std::memory_order_relaxed));
-    if (twoLines)
-        append(secondLine, "Total %s in :%s out", inTotal.text, outTotal.text);
-    else
-        append(mainLine, " (%s:%s)", inTotal.text, outTotal.text);
-}
-
-void buildMemoryText(bool twoLines, char* mainLine, char* secondLine) {
-    if (Settings.iRAMText)
-        append(mainLine, "%lluK",
-               static_cast<unsigned long long>(Settings.freeMemory.load(std::memory_order_relaxed) / 1024));
-    if (Settings.iRAMUptime) {
-        char up[kPaneLineSize];
-        std::snprintf(up, sizeof up, "[%u:%02u:%02u:%02u]", Settings.uptime.days.load(std::memory_order_relaxed),
-                      Settings.uptime.hours.load(std::memory_order_relaxed),
-                      Settings.uptime.minutes.load(std::memory_order_relaxed),
-                      Settings.uptime.seconds.load(std::memory_order_relaxed));
-        if (twoLines)
-            append(secondLine, "%s", up);
-        else
-            append(mainLine, " %s", up);
-    }
-    if (Settings.iRAMClock) {
-        DATETIME now;
-        DosGetDateTime(&now);
-        append(mainLine, " [%02u:%02u:%02u]", now.hours, now.minutes, now.seconds);
-    }
-}
-
-// The count of the last successful check; a "?" after it while the checks fail, and alone when
-// no check has succeeded yet.
-void buildMailText(char* mainLine) {
-    MeterStatus status = meterStatus(Meter::mail);
-    if (status.stale && !status.everRead) {
-        append(mainLine, "?");
-        return;
-    }
-    append(mainLine, "%d%s", Settings.mailCount.load(std::memory_order_relaxed), status.stale ? "?" : "");
+LONG textWidthIn(void* ps, const char* text) {
+    if (!text[0]) return 0;
+    LONG w = 0;
+    measureText(*static_cast<HPS*>(ps), text, &w, nullptr);
+    return w;
 }
 
 void drawText(HPS ps, const char* text, const RECTL& rect) {
@@ -144,8 +73,9 @@ void drawCpuPane(HPS ps, const RECTL& content, int orientation) {
     }
     if (Settings.iCPUText) {
         char text[16];
-        std::snprintf(text, sizeof text, "%d%%", v);
-        drawText(ps, text, content);
+        std::snprintf(text, sizeof text, "%d%%%s", v, meterStatus(Meter::cpu).stale ? "?" : "");
+        // A pane too narrow for the figure shows none rather than a part of it.
+        if (textWidthIn(&ps, text) <= content.xRight - content.xLeft - 2) drawText(ps, text, content);
     }
 }
 
@@ -182,17 +112,6 @@ void drawOtherPane(HPS ps, ULONG paneId, const RECTL& content, int orientation, 
 
 }  // namespace
 
-void buildPaneText(ULONG paneId, bool twoLines, char* mainLine, char* secondLine) {
-    mainLine[0] = 0;
-    secondLine[0] = 0;
-    switch (paneId) {
-    case kMailPaneId: buildMailText(mainLine); break;
-    case kTrafficPaneId: buildTrafficText(twoLines, mainLine, secondLine); break;
-    case kMemoryPaneId: buildMemoryText(twoLines, mainLine, secondLine); break;
-    default: break;
-    }
-}
-
 void drawMeterPane(ULONG paneId, HPS panePS, const RECTL& paneRect) {
     char mainLine[kPaneLineSize] = "";
     char secondLine[kPaneLineSize] = "";
@@ -224,9 +143,11 @@ void drawMeterPane(ULONG paneId, HPS panePS, const RECTL& paneRect) {
     measureText(memoryPS, "X", nullptr, &textHeight);
     const bool twoLines = height >= 2 * textHeight;
     if (Settings.iCurrPalette == kUserPalette) loadUserColors(memoryPS);
-    buildPaneText(paneId, twoLines, mainLine, secondLine);
-
     const bool cpu = paneId == kCpuPaneId;
+    // The halo takes a pixel on either side; the border a column on the right (and the left, for
+    // the CPU pane).
+    const LONG textRoom = width - 2 - (Settings.iDrawBorder ? (cpu ? 2 : 1) : 0);
+    buildFittingPaneText(paneId, twoLines, textRoom, textWidthIn, &memoryPS, mainLine, secondLine);
     if (Settings.iDrawBorder) {
         fill(memoryPS, rect.xLeft, rect.yTop - 1, rect.xRight, rect.yTop, CLR_BLACK);
         if (cpu) fill(memoryPS, rect.xLeft, rect.yBottom, rect.xLeft + 1, rect.yTop, CLR_BLACK);

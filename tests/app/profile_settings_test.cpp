@@ -154,7 +154,7 @@ TEST(ProfileKeyTable, HoldsEverySettingInOrder) {
         "iMailInterval", "iCPUInterval", "iCPUGraph", "iCPUText", "iIPInterval", "iIPGraphEnabled",
         "iIPTotals", "iIPCurrent", "cIPInterface", "iIPAdaptive", "iRAMInterval", "iRAMUptime", "iRAMText",
         "iConnRunProg", "iConnBeep", "iConnInterval", "iRAMClock", "iRAMMethod", "iCPUAll", "iMailProtocol",
-        "iMailNotify", "iConnNotify"};
+        "iMailNotify", "iConnNotify", "iCompactUnits"};
     static_assert(std::size(expected) == kProfileKeyCount);
     std::set<const void*> slots;
     for (size_t i = 0; i < kProfileKeyCount; ++i) {

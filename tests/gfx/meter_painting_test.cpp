@@ -26,6 +26,7 @@ protected:
         Settings.iRAMText = 1;
         Settings.iRAMUptime = 0;
         Settings.iRAMClock = 0;
+        Settings.iCompactUnits = 0;  // the plain figures
         Settings.processorCount = 1;
         Settings.iCPUAll = 0;
         Settings.cpuLoad[0] = 0;
@@ -40,6 +41,7 @@ protected:
         cpuShownLoad = 0;
         selectPalette(1);  // Inverse Gray: black text, pale gray background, dark gray bars
     }
+    void TearDown() override { Settings.iCompactUnits = 1; }
     struct Lines {
         char main[kPaneLineSize];
         char second[kPaneLineSize];
