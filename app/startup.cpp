@@ -15,6 +15,7 @@
 #include "samplers/monitors.h"
 #include "ui/client_window.h"
 #include "ui/palette.h"
+#include "ui/pane_text_size.h"
 #include "ui/splitter_bar.h"
 #include "ui/window_tree.h"
 
@@ -40,14 +41,16 @@ LONG displayFontResolution() {
     return dpi > 0 ? dpi : 96;
 }
 
-// A first start on a screen denser or coarser than 96 dpi: the pane text follows the display's
-// resolution, so the default size does too (a size from the profile is the user's and stays).
+// A first start on a screen denser or coarser than 96 dpi, or with pane texts bigger or smaller
+// than 8 points: the pane text follows the display's resolution and its point size, so the
+// default size does too (a size from the profile is the user's and stays).
 void scaleDefaultSize(LONG desktopTop) {
     LONG dpi = displayFontResolution();
-    if (dpi == 96) return;
-    if (!settingWasStored("iSizeX")) Settings.iSizeX = Settings.iSizeX * dpi / 96;
+    LONG points = fontPoints(Settings.cFont1.str().c_str());
+    if (dpi * points == 96 * 8) return;
+    if (!settingWasStored("iSizeX")) Settings.iSizeX = Settings.iSizeX * dpi * points / (96 * 8);
     if (!settingWasStored("iSizeY")) {
-        Settings.iSizeY = Settings.iSizeY * dpi / 96;
+        Settings.iSizeY = Settings.iSizeY * dpi * points / (96 * 8);
         if (!settingWasStored("iStartY")) Settings.iStartY = desktopTop - Settings.iSizeY;
     }
 }

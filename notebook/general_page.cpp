@@ -11,6 +11,7 @@
 #include "pm/gpi.h"
 #include "pm/win.h"
 #include "ui/palette.h"
+#include "ui/pane_text_size.h"
 
 namespace g = general_page;
 
@@ -19,6 +20,8 @@ namespace {
 constexpr const char* kRoleTexts[6] = {"Text      ", "Background", "Bar graph ", "Graph 1   ", "Graph 2   ", "Grid      "};
 constexpr const char* kLeftTexts[] = {"None", "Shutdown", "Find/Shutdown", "Lock/Find/Shutdown", "All"};
 constexpr const char* kRightTexts[] = {"None", "Tray List"};
+constexpr LONG kSmallestPoints = 5;
+constexpr LONG kLargestPoints = 48;
 
 IntSetting* userColor(int role) {
     IntSetting* const colors[6] = {&Settings.iPal0, &Settings.iPal1, &Settings.iPal2,
@@ -96,6 +99,9 @@ void initPage(HWND page) {
     checkFrom(page, g::Attach, Settings.iAttach);
     checkFrom(page, g::Lock, Settings.iLock);
     checkFrom(page, g::DrawBorder, Settings.iDrawBorder);
+    checkFrom(page, g::CompactUnits, Settings.iCompactUnits);
+    WinSendDlgItemMsg(page, g::TextSize, SPBM_SETLIMITS, MPFROMLONG(kLargestPoints), MPFROMLONG(kSmallestPoints));
+    WinSendDlgItemMsg(page, g::TextSize, SPBM_SETCURRENTVALUE, MPFROMLONG(fontPoints(Settings.cFont1.str().c_str())), 0);
 
     WinSendDlgItemMsg(page, g::LeftButtons, SPBM_SETARRAY, MPFROMP(kLeftTexts), MPFROMLONG(5));
     WinSendDlgItemMsg(page, g::RightButtons, SPBM_SETARRAY, MPFROMP(kRightTexts), MPFROMLONG(2));
@@ -131,6 +137,11 @@ void apply(HWND page) {
     Settings.iAttach = checkedState(page, g::Attach);
     Settings.iLock = checkedState(page, g::Lock);
     Settings.iDrawBorder = checkedState(page, g::DrawBorder);
+    Settings.iCompactUnits = checkedState(page, g::CompactUnits);
+    LONG points = querySpinValue(page, g::TextSize);
+    if (points < kSmallestPoints) points = kSmallestPoints;
+    if (points > kLargestPoints) points = kLargestPoints;
+    if (points != fontPoints(Settings.cFont1.str().c_str())) setPaneTextSize(points);
     Settings.iBtLeft = querySpinValue(page, g::LeftButtons);
     Settings.iBtRight = querySpinValue(page, g::RightButtons);
     for (USHORT id = g::FirstPalette; id <= g::UserPalette; ++id) {

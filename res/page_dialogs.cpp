@@ -49,6 +49,11 @@ constexpr const char* kPageFont = "8.Helv";
 // ---- General ---------------------------------------------------------------------------------
 namespace g = general_page;
 constexpr DLGITEM generalItems[] = {
+    // The pane texts: their size and their units, in a row above the groups.
+    label(g::TextSizeText, "Pane ~text size", 6, 133, 52, 9),
+    numericSpin(g::TextSize, 60, 133, 28, 9),
+    label(g::PointsText, "points", 92, 133, 26, 9),
+    checkBox(g::CompactUnits, "Co~mpact units (21.3G, 1.2K/s)", 124, 133, 94, 9),
     groupBox(g::BehaviorGroup, "Behavior", 4, 94, 80, 37),
     checkBox(g::Float, "~Float on top", 8, 115, 75, 9),
     checkBox(g::Attach, "~Attach to WarpCenter", 8, 105, 75, 9, false),
@@ -190,7 +195,7 @@ constexpr DLGTEMPLATE page(USHORT id, const DLGITEM (&items)[N], SHORT cy = 130)
     return {id, nullptr, 0, 0, 0, 0, 220, cy, kPageFont, items, N};
 }
 
-constexpr DLGTEMPLATE generalPage = page(IDD_GENERAL_PAGE, generalItems);
+constexpr DLGTEMPLATE generalPage = page(IDD_GENERAL_PAGE, generalItems, 143);
 constexpr DLGTEMPLATE cpuPage = page(IDD_CPU_PAGE, cpuItems);
 constexpr DLGTEMPLATE memoryPage = page(IDD_MEMORY_PAGE, memoryItems);
 constexpr DLGTEMPLATE trafficPage = page(IDD_TRAFFIC_PAGE, trafficItems);

@@ -75,6 +75,9 @@ TEST(CompactUnits, AtMostThreeSignificantDigitsInBinaryUnits) {
 
 TEST(CompactUnits, TheSettingWritesMemoryAndRatesCompactAndOffIsThePlainText) {
     Restore restore;
+    Settings.iRAMText = 1;
+    Settings.iRAMUptime = 0;
+    Settings.iRAMClock = 0;
     Settings.freeMemory = 22309268ull * 1024;
     trafficInRate = 1229;
     trafficOutRate = 948;
@@ -99,6 +102,7 @@ TEST(CompactUnits, TheSettingWritesMemoryAndRatesCompactAndOffIsThePlainText) {
 // small for the main figure in its shortest form shows nothing: never the middle of a text.
 TEST(FittingText, ShorterTrueFormsInTurnForEveryFont) {
     Restore restore;
+    Settings.iRAMText = 1;
     Settings.freeMemory = 3294336ull * 1024;
     Settings.uptime.days = 0;
     Settings.uptime.hours = 0;

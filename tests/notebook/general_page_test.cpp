@@ -161,6 +161,28 @@ TEST_F(GeneralPage, BehaviourLookAndOverlapAreStored) {
     EXPECT_EQ(Settings.iDrawBorder, 1);
 }
 
+TEST_F(GeneralPage, TextSizeAndCompactUnitsAreShownAndStored) {
+    Settings.cFont1 = "10.Helv";
+    Settings.cFont2 = "8.Courier";
+    Settings.cFont3 = "8.Helv";
+    Settings.cFont4 = "8";
+    Settings.iCompactUnits = 1;
+    openPage();
+    EXPECT_EQ(spinValue(g::TextSize), 10);
+    EXPECT_EQ(checkState(g::CompactUnits), 1);
+    setSpin(g::TextSize, 14);
+    click(g::CompactUnits);
+    apply();
+    EXPECT_EQ(Settings.iCompactUnits, 0);
+    // Every pane takes the size, each keeping its face.
+    EXPECT_EQ(Settings.cFont1.str(), "14.Helv");
+    EXPECT_EQ(Settings.cFont2.str(), "14.Courier");
+    EXPECT_EQ(Settings.cFont3.str(), "14.Helv");
+    EXPECT_EQ(Settings.cFont4.str(), "14.Helv");
+    for (StringSetting* f : {&Settings.cFont1, &Settings.cFont2, &Settings.cFont3, &Settings.cFont4}) f->set("8.Helv");
+    Settings.iCompactUnits = 1;
+}
+
 TEST_F(GeneralPage, EveryCommandIsSwallowed) {
     openPage();
     for (USHORT id : {DID_OK, DID_CANCEL, USHORT(1024), USHORT(1025)}) {

@@ -24,7 +24,7 @@ TEST(PageTemplates, IdsAreUniqueAndEveryControlLiesOnItsPage) {
         const DLGTEMPLATE* t = findDialogTemplate(id);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->cx, 220);
-        EXPECT_EQ(t->cy, id == IDD_CONNECTIVITY_PAGE ? 143 : 130);
+        EXPECT_EQ(t->cy, id == IDD_CONNECTIVITY_PAGE || id == IDD_GENERAL_PAGE ? 143 : 130);
         std::set<USHORT> ids;
         for (size_t i = 0; i < t->count; ++i) {
             const DLGITEM& item = t->items[i];
