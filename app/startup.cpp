@@ -45,6 +45,8 @@ LONG displayFontResolution() {
 // than 8 points: the pane text follows the display's resolution and its point size, so the
 // default size does too (a size from the profile is the user's and stays).
 void scaleDefaultSize(LONG desktopTop) {
+    // The mail pane's share of its half: at a fifth it is narrower than a count of 10k.
+    if (!settingWasStored("iSplit2")) Settings.iSplit2 = 70;
     LONG dpi = displayFontResolution();
     LONG points = fontPoints(Settings.cFont1.str().c_str());
     if (dpi * points == 96 * 8) return;

@@ -177,8 +177,9 @@ PaneTextForm paneTextForm(int level) {
     if (level >= 2) f.uptimeZeroDays = false;
     if (level >= 3) f.compactUnits = f.compactCounts = true;
     if (level >= 4) f.totals = false;
-    if (level >= 5) f.uptime = false;
-    if (level >= 6) f.clock = false;
+    // The clock goes first, then the uptime instead of it, then both.
+    if (level == 5 || level >= 7) f.clock = false;
+    if (level >= 6) f.uptime = false;
     return f;
 }
 

@@ -31,8 +31,9 @@ struct PaneTextForm {
 
 // The forms in the order they are tried: 0 is the one the settings ask for (compact units by
 // iCompactUnits); then without the uptime's seconds; without its days when 0; in compact units,
-// mail counts too; without the totals; without the uptime; without the clock.
-inline constexpr int kPaneTextForms = 7;
+// mail counts too; without the totals; without the clock; without the uptime but with the clock;
+// without either.
+inline constexpr int kPaneTextForms = 8;
 PaneTextForm paneTextForm(int level);
 
 // The lines of the mail, traffic and memory panes in a form (nothing for the CPU pane). Both
