@@ -49,11 +49,12 @@ void buildTrafficText(bool twoLines, const PaneTextForm& f, char* mainLine, char
     Amount in(trafficInRate.load(relaxed), f.compactUnits);
     Amount out(trafficOutRate.load(relaxed), f.compactUnits);
     if (totals == 1 && twoLines) {
-        append(mainLine, "%s%s in", in.text, rate);
+        append(mainLine, "%s%s in%s", in.text, rate, meterStatus(Meter::traffic).stale ? "?" : "");
         append(secondLine, "%s%s out", out.text, rate);
         return;
     }
     append(mainLine, "%s%s:%s%s", in.text, rate, out.text, rate);
+    if (meterStatus(Meter::traffic).stale) append(mainLine, "?");
     if (totals != 2 || !f.totals) return;
     Amount inTotal(trafficInTotal.load(relaxed), f.compactUnits);
     Amount outTotal(trafficOutTotal.load(relaxed), f.compactUnits);

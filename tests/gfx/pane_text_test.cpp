@@ -96,6 +96,15 @@ TEST(CompactUnits, TheSettingWritesMemoryAndRatesCompactAndOffIsThePlainText) {
     EXPECT_STREQ(m, "22309268K");
     buildPaneText(kTrafficPaneId, false, m, s);
     EXPECT_STREQ(m, "1.2K:948");
+    // Figures a failing sampler could not renew are marked.
+    reportReadingFailed(Meter::traffic, "no reply");
+    reportReadingFailed(Meter::memory, "no reply");
+    buildPaneText(kTrafficPaneId, false, m, s);
+    EXPECT_STREQ(m, "1.2K:948?");
+    buildPaneText(kMemoryPaneId, false, m, s);
+    EXPECT_STREQ(m, "22309268K?");
+    resetMeterStatus(Meter::traffic);
+    resetMeterStatus(Meter::memory);
 }
 
 // As the pane narrows, each shorter form that is still true takes over, and only a pane too
