@@ -128,7 +128,9 @@ TEST_F(NotebookKeys, TabEntersThePageAndTheRadioGroupIsOneStop) {
     auto checked = [](USHORT id) { return [id] { EXPECT_EQ(WinQueryButtonCheckstate(topPage(), id), 1); }; };
     run(IDM_GENERAL, kNotebook,
         {
-            {vkey(VK_TAB), GEN, g::Float, GEN},  // from the tabs into the page
+            {vkey(VK_TAB), GEN, g::TextSize, GEN},  // from the tabs into the page, its top row
+            {vkey(VK_TAB), GEN, g::CompactUnits, GEN},
+            {vkey(VK_TAB), GEN, g::Float, GEN},
             {vkey(VK_TAB), GEN, g::Attach, GEN},
             {vkey(VK_TAB), GEN, g::Lock, GEN},
             {vkey(VK_TAB), GEN, g::LeftButtons, GEN},
@@ -160,7 +162,7 @@ TEST_F(NotebookKeys, TabEntersThePageAndTheRadioGroupIsOneStop) {
 TEST_F(NotebookKeys, CtrlTabAndCtrlPageKeysTurnThePages) {
     run(IDM_GENERAL, kNotebook,
         {
-            {vkey(VK_TAB), GEN, g::Float, GEN},
+            {vkey(VK_TAB), GEN, g::TextSize, GEN},
             {vkey(VK_TAB, KC_CTRL), kFrame, kNotebook, CPU},  // the page with the focus went
             {vkey(VK_TAB, KC_CTRL), kFrame, kNotebook, MEM},
             {vkey(VK_TAB, KC_CTRL | KC_SHIFT), kFrame, kNotebook, CPU},
