@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <openssl/pem.h>
 #include <poll.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -46,6 +47,15 @@ struct Options {
     uint16_t pop3Port = 0;  // the plain POP3 port; 0 for any free one
     bool idle = true;       // announce IDLE
 };
+
+// Root with every user id at hand, not the root of a user namespace that maps one id alone.
+inline bool realRoot() {
+    if (geteuid() != 0) return false;
+    std::ifstream map("/proc/self/uid_map");
+    unsigned long inside = 1, outside = 1, count = 0;
+    map >> inside >> outside >> count;
+    return inside == 0 && outside == 0 && count > 65534;
+}
 
 // A loopback port that nothing listens on right now.
 inline uint16_t freePort() {
@@ -215,6 +225,8 @@ private:
         gid_t gid = getegid();
         std::string self;
         if (passwd* pw = getpwuid(geteuid())) self = pw->pw_name;
+        std::string group;
+        if (::group* gr = getgrgid(getegid())) group = gr->gr_name;
         if (root) {
             // Dovecot keeps no mail as root.
             uid = 65534;
@@ -252,7 +264,9 @@ private:
           << "mail_location = maildir:~/Maildir\n";
         if (!options_.idle) c << "imap_capability = IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE LITERAL+\n";
         if (root) c << "default_login_user = dovenull\ndefault_internal_user = dovecot\n";
-        else c << "default_login_user = " << self << "\ndefault_internal_user = " << self << "\n";
+        else
+            c << "default_login_user = " << self << "\ndefault_internal_user = " << self << "\n"
+              << "default_internal_group = " << group << "\n";
         // No growing delay after failed logins from one address (the tests make several): the
         // authentication process cannot reach the penalty's socket.
         c << "service anvil {\n" << (root ? "" : "  chroot =\n")

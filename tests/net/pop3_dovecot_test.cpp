@@ -51,6 +51,9 @@ TEST_F(Pop3Dovecot, StlsIsUsedWhereOfferedAndThePasswordGoesInClearOnlyWhereNot)
 TEST_F(Pop3Dovecot, TheUsualPlainPortAsksForStls) {
     // Port 110 in a network namespace of the test's own, where nothing else listens on it.
     RUN_IN_NETNS([]() -> std::string {
+        // Dovecot runs its parts under users of their own, which a namespace made by another
+        // user (its one id mapped to root) does not have.
+        if (getuid() == 0 && !dovecot::realRoot()) return "SKIP:Dovecot needs the real root in a private namespace";
         dovecot::Options o;
         o.pop3Port = POP3_PLAIN_PORT;
         dovecot::Server server(o);
