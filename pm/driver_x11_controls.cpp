@@ -248,6 +248,40 @@ public:
     }
 };
 
+// The default button's return arrow, as big as the button's text is tall (the toolkit's own
+// keeps a size of its own).
+class DefaultButton : public Fl_Return_Button {
+public:
+    DefaultButton() : Fl_Return_Button(0, 0, 1, 1) {}
+    void draw() override {
+        if (type() == FL_HIDDEN_BUTTON) return;
+        draw_box(value() ? (down_box() ? down_box() : fl_down(box())) : box(), value() ? selection_color() : color());
+        const int side = std::min(std::max(labelsize() * 5 / 4, 8), h() - 4);
+        const int gap = std::max(4, labelsize() / 3);
+        fl_draw_symbol("@returnarrow", x() + w() - side - gap, y() + (h() - side) / 2, side, side,
+                       active_r() ? labelcolor() : fl_inactive(labelcolor()));
+        draw_label(x(), y(), w() - side - gap + 4, h());
+        if (Fl::focus() == this) draw_focus();
+    }
+};
+
+// A tab's label with room either side that grows with its font: the toolkit gives every tab
+// the same few pels, which a large font fills.
+void drawTabLabel(const Fl_Label* l, int X, int Y, int W, int H, Fl_Align align) {
+    fl_font(l->font, l->size);
+    fl_color(l->color);
+    fl_draw(l->value, X, Y, W, H, align);
+}
+void measureTabLabel(const Fl_Label* l, int& W, int& H) {
+    fl_font(l->font, l->size);
+    W = 0;
+    H = 0;
+    fl_measure(l->value, W, H);
+    // Beside the toolkit's 10 pels, as much more as an em of more than 11 pels asks.
+    W += std::max(0, 14 * l->size / 11 - 14);
+}
+constexpr Fl_Labeltype kTabLabel = FL_FREE_LABELTYPE;
+
 // A spin button over an array of texts: FLTK's spinner takes numbers only, so its parts are
 // put together the same way around a read-only output.
 class TextSpin : public EnterPassing<Fl_Group> {
@@ -362,8 +396,33 @@ public:
     void place(LONG x, LONG y, LONG cx, LONG cy) {
         int ty = static_cast<int>(screenHeight() - (y + cy));
         if (x != this->x() || ty != this->y() || cx != w() || cy != h()) resize(x, ty, cx, cy);
-        // A dialog keeps the size its template gives it.
-        size_range(cx, cy, cx, cy);
+        // A dialog keeps the size its template gives it. Toolkit quirk: setting the size range of
+        // a shown window writes the toolkit's own window manager hints again, which allow a
+        // dialog to be minimised: ours are put back.
+        if (rangeCx_ != cx || rangeCy_ != cy) {
+            rangeCx_ = cx;
+            rangeCy_ = cy;
+            size_range(cx, cy, cx, cy);
+            if (shown() && fl_xid(this)) setHints(fl_xid(this));
+        }
+    }
+
+    // What the window manager is told of a dialog: a transient of the monitor (kept above it and
+    // with it), of the dialog type, and of a fixed size that is moved and closed only (Motif's
+    // hints: no maximising, minimising or resizing).
+    void setHints(::Window me) {
+        if (owner_) {
+            if (unsigned long o = base.hostIdOf(owner_)) XSetTransientForHint(fl_display, me, o);
+        }
+        Atom type = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False);
+        Atom dialog = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        XChangeProperty(fl_display, me, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
+        constexpr long kFunctions = 1, kDecorations = 2;      // which fields count
+        constexpr long kMove = 4, kClose = 32;                 // functions
+        constexpr long kBorder = 2, kTitle = 8, kMenu = 16;    // decorations
+        long motif[5] = {kFunctions | kDecorations, kMove | kClose, kBorder | kTitle | kMenu, 0, 0};
+        Atom hints = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
+        XChangeProperty(fl_display, me, hints, hints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
     }
 
     void show() override {
@@ -371,13 +430,13 @@ public:
         Fl_Double_Window::show();
         if (!creating || !fl_xid(this)) return;
         ::Window me = fl_xid(this);
-        // A transient of the monitor for the window manager: kept above it and with it.
-        if (owner_) {
-            if (unsigned long o = base.hostIdOf(owner_)) XSetTransientForHint(fl_display, me, o);
-        }
-        Atom type = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False);
-        Atom dialog = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-        XChangeProperty(fl_display, me, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
+        // Toolkit quirk: the toolkit maps a new window at once, before the hints a window manager
+        // reads when it takes a window on can be set. The window goes back to the withdrawn
+        // state, gets its hints, and is mapped again.
+        XWithdrawWindow(fl_display, me, fl_screen);
+        setHints(me);
+        XSync(fl_display, False);
+        XMapWindow(fl_display, me);
         // The dialog takes the keyboard, also without a window manager to give it.
         wait_for_expose();
         auto old = XSetErrorHandler(ignoreXErrors);
@@ -405,6 +464,7 @@ public:
     std::vector<UserBox*> userBoxes_;
     Fl_Widget* pendingFocus_ = nullptr;
     const Fl_Widget* lastFocus_ = nullptr;
+    LONG rangeCx_ = -1, rangeCy_ = -1;
 };
 
 void UserBox::draw() {
@@ -495,7 +555,7 @@ Fl_Widget* makeWidget(Ctl* c, const ControlView& v) {
         return g;
     }
     case ControlKind::PushButton: {
-        Fl_Button* b = (v.style & BS_DEFAULT) ? new Fl_Return_Button(0, 0, 1, 1) : new Fl_Button(0, 0, 1, 1);
+        Fl_Button* b = (v.style & BS_DEFAULT) ? static_cast<Fl_Button*>(new DefaultButton()) : new Fl_Button(0, 0, 1, 1);
         b->callback(pressed, c);
         return b;
     }
@@ -594,15 +654,22 @@ void setFonts(Ctl* c, const ControlView& v) {
     case ControlKind::Entry: static_cast<Fl_Input*>(w)->textfont(f.face), static_cast<Fl_Input*>(w)->textsize(f.size); break;
     case ControlKind::List: static_cast<Fl_Hold_Browser*>(w)->textfont(f.face), static_cast<Fl_Hold_Browser*>(w)->textsize(f.size); break;
     case ControlKind::Combo: static_cast<Fl_Choice*>(w)->textfont(f.face), static_cast<Fl_Choice*>(w)->textsize(f.size); break;
-    case ControlKind::Spin:
+    case ControlKind::Spin: {
+        // The arrows grow with the font: 8 at an em of 11 pels.
+        const int arrows = std::max(8, static_cast<int>(f.size) * 8 / 11);
         if (auto* t = dynamic_cast<TextSpin*>(w)) {
             t->out_.textfont(f.face);
             t->out_.textsize(f.size);
+            t->up_.labelsize(arrows);
+            t->down_.labelsize(arrows);
         } else {
-            static_cast<Fl_Spinner*>(w)->textfont(f.face);
-            static_cast<Fl_Spinner*>(w)->textsize(f.size);
+            auto* sp = static_cast<Fl_Spinner*>(w);
+            sp->textfont(f.face);
+            sp->textsize(f.size);
+            for (int i = 1; i < sp->children(); ++i) sp->child(i)->labelsize(arrows);
         }
         break;
+    }
     default: break;
     }
 }
@@ -741,6 +808,7 @@ void update(Ctl* c, const ControlView& v, unsigned what) {
                 pc->w->copy_label(i < v.items.size() ? toolkitLabel(v.items[i]).c_str() : "");
                 pc->w->labelfont(f.face);
                 pc->w->labelsize(f.size);
+                pc->w->labeltype(kTabLabel);
             }
         }
         if ((what & (CV_ITEMS | CV_SELECT)) && v.selected >= 0 && static_cast<size_t>(v.selected) < v.pages.size())
@@ -840,6 +908,7 @@ static int dialogKeys(int e, Fl_Window* w) {
 
 void addX11Dialogs(Driver& d) {
     base = d;
+    Fl::set_labeltype(kTabLabel, drawTabLabel, measureTabLabel);
     nextDispatch = Fl::event_dispatch();
     Fl::event_dispatch(dialogKeys);
     // Toolkit quirk: giving a widget the focus asks once whether the window manager follows

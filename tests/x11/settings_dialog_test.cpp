@@ -307,6 +307,44 @@ TEST_F(SettingsDialog, IsATransientDialogOfTheMonitorUnderAWindowManager) {
     ASSERT_LT(at(dlg), static_cast<long>(stack.size()));
     ASSERT_LT(at(w), static_cast<long>(stack.size()));
     EXPECT_GT(at(dlg), at(w)) << "the dialog is below the monitor";
+    // A dialog of fixed size: the window manager offers no maximising, minimising or resizing.
+    std::set<std::string> allowed;
+    {
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        Atom prop = XInternAtom(wd, "_NET_WM_ALLOWED_ACTIONS", False);
+        if (XGetWindowProperty(wd, dlg, prop, 0, 64, False, XA_ATOM, &type, &format, &n, &after, &data) == Success && data) {
+            auto* atoms = reinterpret_cast<Atom*>(data);
+            for (unsigned long i = 0; i < n; ++i)
+                if (char* name = XGetAtomName(wd, atoms[i])) {
+                    allowed.insert(name);
+                    XFree(name);
+                }
+            XFree(data);
+        }
+    }
+    EXPECT_TRUE(allowed.count("_NET_WM_ACTION_CLOSE")) << "the window manager lists no actions";
+    EXPECT_TRUE(allowed.count("_NET_WM_ACTION_MOVE"));
+    for (const char* no : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        EXPECT_FALSE(allowed.count(no)) << no;
+    // Nor a minimise or maximise button: the Motif hints ask for a border, a title and a menu,
+    // and moving and closing only (openbox keeps minimising among its actions, by choice).
+    {
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        Atom prop = XInternAtom(wd, "_MOTIF_WM_HINTS", False);
+        ASSERT_EQ(XGetWindowProperty(wd, dlg, prop, 0, 5, False, AnyPropertyType, &type, &format, &n, &after, &data), Success);
+        ASSERT_TRUE(data && n >= 3) << "no Motif hints";
+        auto* h = reinterpret_cast<long*>(data);
+        EXPECT_EQ(h[0] & 3, 3) << "functions and decorations count";
+        EXPECT_EQ(h[1], 4 | 32) << "move and close";
+        EXPECT_EQ(h[2], 2 | 8 | 16) << "border, title and menu";
+        XFree(data);
+    }
     // The keyboard is the dialog's.
     Window focus;
     int revert;
