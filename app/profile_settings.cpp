@@ -270,6 +270,9 @@ void loadSettings() {
             buf[StringSetting::kSize - 1] = '\0';
             ULONG cb = StringSetting::kSize - 1;
             storedRows[i] = PrfQueryProfileData(hini, kProfileApp, row.key, buf, &cb) != FALSE;
+            // A text stored without its NUL (written by hand or by another tool) ends where its
+            // bytes end, rather than running on into the tail of the value it replaces.
+            if (storedRows[i] && cb > 0 && std::memchr(buf, '\0', cb) == nullptr) buf[cb] = '\0';
             setting.setBuffer(buf);
         } else {
             IntSetting& setting = Settings.*row.intSetting;

@@ -469,6 +469,17 @@ TEST_F(ProfileSettings, OutOfRangeIntegersNeverReachTheirUsers) {
     }
 }
 
+// A text stored without its NUL, as a hand-edited profile has it, is the whole value: it never
+// keeps the tail of the default or of an earlier, longer text.
+TEST_F(ProfileSettings, AStringStoredWithoutItsNulIsTheWholeValue) {
+    Settings.cMailServ = "pop.example.com";
+    Settings.cMailUser = "somebody";
+    writeProfile({{"cMailServ", "127.0.0.1"}, {"cMailUser", std::string("me\0ody", 7)}});
+    loadSettings();
+    EXPECT_EQ(Settings.cMailServ.str(), "127.0.0.1");
+    EXPECT_EQ(Settings.cMailUser.str(), "me");
+}
+
 TEST_F(ProfileSettings, ShortIntegerValueOverwritesItsLowBytes) {
     writeProfile({{"iStartX", std::string("\x10", 1)}, {"iSizeX", std::string("\x01\x02", 2)}});
     Settings.iStartX = -1;
