@@ -13,6 +13,7 @@
 #include "res/resources.h"
 #include "net/mail_monitor.h"
 #include "ui/meter_painting.h"
+#include "ui/pane_tooltips.h"
 #include "ui/run_program.h"
 #include "ui/window_tree.h"
 
@@ -200,6 +201,7 @@ MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         followFrameShape(MainFrame);
         keepOnTop(MainFrame);
         dockOntoBar(MainFrame);
+        refreshPaneToolTips();
         break;
     case UM_RUNPROGRAM: runProgramMessage(mp1, mp2); break;
     default: break;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/globals.h"
 #include "app/meter_status.h"
 #include "app/settings.h"
 #include "net/mail_monitor.h"
@@ -11,6 +12,7 @@
 #include "net/site_watch.h"
 #include "pm/dos_time.h"
 #include "pm/ifstats.h"
+#include "pm/win.h"
 #include "samplers/interface_stats.h"
 #include "ui/meter_painting.h"
 
@@ -210,4 +212,16 @@ std::string paneToolTip(ULONG paneId) {
     case kMailPaneId: return mailTip();
     default: return "";
     }
+}
+
+void refreshPaneToolTips() {
+    static int tick = 0;  // main thread only
+    if (++tick % 4 != 0) return;
+    const struct {
+        HWND pane;
+        ULONG id;
+    } panes[] = {{hwndCpuPane, kCpuPaneId}, {hwndTrafficPane, kTrafficPaneId}, {hwndMemoryPane, kMemoryPaneId},
+                 {hwndMailPane, kMailPaneId}};
+    for (const auto& p : panes)
+        if (p.pane) WinSetToolTip(p.pane, paneToolTip(p.id).c_str());
 }
