@@ -1,54 +1,74 @@
 #!/usr/bin/env bash
-# The monitor's footprint beside a light peer (conky), on one private Xvfb:
-#   1. both idle over the same SECS seconds (default 60): CPU time, resident memory, wakeups;
-#   2. the monitor's CPU while a second program drags a window 20 times a second (SECS/2);
-#   3. the monitor's X traffic while idle (SECS/2), counted by a relay between it and the server.
-# Then the targets: idle CPU at most conky's, CPU while dragging at most 1.3 x idle, X traffic at
-# most 4 KB/s, at most 12 wakeups a second, RSS at most 8 MB.
-# Needs the benchmark packages: scripts/install-deps bench (conky, xdotool).
-# Usage: bench/footprint.sh [SECS [EXECUTABLE]]   (after scripts/test or a build into build/;
-#        another executable, an older build say, for a comparison)
+# The monitor's footprint beside its peers, as a user's desktop has it: one private Xvfb with
+# openbox managing the windows, every client pinned to the same processor, side by side in the
+# same run: the monitor (and, when given, an older build of it), xosview, gkrellm, conky and a
+# plain Xlib client that repaints once a second (the floor).
+# Phases, each SECS seconds (default 60):
+#   idle      nothing else happens on the desktop;
+#   dragging  a window is moved 20 times a second, each move flushed and seen made by reading
+#             the window's place back from the server;
+#   windows   N more windows (default 500) are open; then they close again.
+# Per client and phase: CPU from the scheduler's nanosecond counts of every thread
+# (/proc/PID/task/*/schedstat), wakeups from the voluntary context switches, and after the idle
+# phase and after the windows closed, PSS and USS from /proc/PID/smaps_rollup. RUNS runs
+# (default 3), each on a fresh server; min/median/max of the runs, the medians as ratios to
+# xosview and to the floor, and the monitor's targets.
+# Needs the benchmark packages (scripts/install-deps bench) and a build into build/ (the load
+# helper is build/bench_xload).
+# Usage: bench/footprint.sh [SECS [RUNS [EXECUTABLE [OLDER-EXECUTABLE]]]]
+#        WINDOWS=N for another count of windows
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECS=${1:-60}
-HALF=$((SECS / 2))
-EXE=${2:-build/tarvex-monitor}
-[ -x "$EXE" ] || { echo "build first: cmake -S . -B build && cmake --build build" >&2; exit 1; }
-for tool in conky xdotool Xvfb python3; do
+RUNS=${2:-3}
+EXE=${3:-build/tarvex-monitor}
+OLD=${4:-}
+WINDOWS=${WINDOWS:-500}
+XLOAD=build/bench_xload
+for f in "$EXE" "$XLOAD" ${OLD:+"$OLD"}; do
+  [ -x "$f" ] || { echo "no $f: build first (cmake -S . -B build && cmake --build build)" >&2; exit 1; }
+done
+for tool in Xvfb openbox conky xosview gkrellm xprop xdpyinfo taskset python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps bench" >&2; exit 1; }
 done
 
+# The processor every client runs on: the last one this script may use.
+CPU=$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')
+
 free_display() {
   local base=${TARVEX_DISPLAY_BASE:-150}
-  for n in $(seq "$((base + 5))" "$((base + 60))"); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ] && [ "$n" != "${1:-}" ]; then echo "$n"; return; fi
+  for n in $(seq "$((base + 5))" "$((base + 49))"); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then echo "$n"; return; fi
   done
 }
-dnum=$(free_display)
-disp=":$dnum"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb "$disp" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-pids+=("$xvfb")
-for _ in $(seq 50); do xdpyinfo -display "$disp" >/dev/null 2>&1 && break; sleep 0.1; done
-
-# CPU time in microseconds, summed over the threads from the scheduler's own nanosecond count
-# (the tick-based times in /proc/PID/stat are too coarse for a light process).
 cpuus() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s / 1000 }'; }
-# Wakeups: the voluntary context switches of every thread, each the end of one sleep (a preemption
-# by a busy machine is no wakeup).
+# Wakeups: the voluntary context switches of every thread, each the end of one sleep (a
+# preemption by a busy machine is no wakeup).
 switches() {
-  cat /proc/"$1"/task/*/status 2>/dev/null |
-    awk '/^voluntary_ctxt_switches:/ { s += $2 } END { print s + 0 }'
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches:/ { s += $2 } END { print s + 0 }'
 }
-rsskb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+# PSS and USS (private clean + private dirty) in kB.
+memkb() {
+  awk '/^Pss:/ { p = $2 } /^Private_(Clean|Dirty):/ { u += $2 } END { printf "%d %d", p, u }' "/proc/$1/smaps_rollup"
+}
+
+work=$(mktemp -d)
+results="$work/results"
+: > "$results"
+pids=()
+stop_all() {  # the clients first, the window manager and the server last
+  local i p
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    p=${pids[$i]}
+    kill -TERM "$p" 2>/dev/null || continue
+    for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  pids=()
+}
+cleanup() { stop_all; rm -rf "$work"; }
+trap cleanup EXIT
 
 iface=$(awk 'NR > 1 && $2 == "00000000" { print $1; exit }' /proc/net/route 2>/dev/null || true)
 iface=${iface:-lo}
@@ -63,108 +83,160 @@ conky.text = [[CPU \${cpu}%  Mem free \${memfree}  Up \${uptime_short}  \${time 
 Net \${downspeed $iface} in  \${upspeed $iface} out]]
 EOF
 
-mkdir -p "$work/mon"
-cp "$EXE" "$work/mon/tarvex-monitor"
-DISPLAY=$disp "$work/mon/tarvex-monitor" &
-mon=$!
-pids+=("$mon")
-DISPLAY=$disp conky -q -c "$work/conky.conf" >/dev/null 2>&1 &
-conky=$!
-pids+=("$conky")
-sleep 3  # both started, fonts loaded, first samples taken
+# names[i] runs as pid clients[i]
+names=()
+clients=()
+start_client() {
+  local name=$1; shift
+  taskset -c "$CPU" "$@" >/dev/null 2>&1 &
+  pids+=("$!")
+  names+=("$name")
+  clients+=("$!")
+}
 
-# ---- 1. idle, side by side ----
-m0=$(cpuus $mon); c0=$(cpuus $conky); mw0=$(switches $mon); cw0=$(switches $conky)
-sleep "$SECS"
-m1=$(cpuus $mon); c1=$(cpuus $conky); mw1=$(switches $mon); cw1=$(switches $conky)
-mrss=$(rsskb $mon); crss=$(rsskb $conky)
-idle_ms=$(( (m1 - m0) * 60 / SECS / 1000 ))
-conky_ms=$(( (c1 - c0) * 60 / SECS / 1000 ))
-echo "idle over $SECS s:"
-awk -v a="$idle_ms" -v w="$((mw1 - mw0))" -v r="$mrss" -v s="$SECS" \
-  'BEGIN { printf "  tarvex  CPU %5d ms/min  RSS %6.1f MB  wakeups %5.1f/s\n", a, r / 1024, w / s }'
-awk -v a="$conky_ms" -v w="$((cw1 - cw0))" -v r="$crss" -v s="$SECS" \
-  'BEGIN { printf "  conky   CPU %5d ms/min  RSS %6.1f MB  wakeups %5.1f/s\n", a, r / 1024, w / s }'
-mwake=$(awk -v w="$((mw1 - mw0))" -v s="$SECS" 'BEGIN { printf "%.1f", w / s }')
+sample() {  # the CPU and switch counts of every client, and of the X server, on one line
+  local out=""
+  for p in "${clients[@]}" "$xvfb"; do out+="$(cpuus "$p") $(switches "$p") "; done
+  echo "$out"
+}
+record_phase() {  # phase, seconds, the samples before and after
+  local phase=$1 secs=$2
+  read -r -a a <<< "$3"
+  read -r -a b <<< "$4"
+  local i=0
+  for name in "${names[@]}" xvfb; do
+    local cpu=$(( (b[2*i] - a[2*i]) * 60 / secs / 1000 ))
+    local wake; wake=$(awk -v w="$(( b[2*i+1] - a[2*i+1] ))" -v s="$secs" 'BEGIN { printf "%.2f", w / s }')
+    echo "$run $name $phase cpu $cpu" >> "$results"
+    echo "$run $name $phase wakeups $wake" >> "$results"
+    i=$((i + 1))
+  done
+}
+record_memory() {  # phase
+  local i=0
+  for name in "${names[@]}"; do
+    read -r pss uss <<< "$(memkb "${clients[$i]}")"
+    echo "$run $name $1 pss $pss" >> "$results"
+    echo "$run $name $1 uss $uss" >> "$results"
+    i=$((i + 1))
+  done
+}
 
-# ---- 2. a window dragged 20 times a second ----
-xmessage -display "$disp" -geometry +300+300 "dragged" >/dev/null 2>&1 &
-pids+=("$!")
-sleep 1
-dragged=$(DISPLAY=$disp xdotool search --name '^xmessage$' | head -1)
-# One xdotool process for the whole drag, a move every 50 ms: the dragging program's own start-up
-# costs stay out of the machine's load.
-chain=()
-x=300
-for _ in $(seq $(( (HALF + 3) * 20 ))); do
-  x=$(( x >= 700 ? 300 : x + 4 ))
-  chain+=(windowmove "$dragged" "$x" 300 sleep 0.05)
+for run in $(seq "$RUNS"); do
+  dnum=$(free_display)
+  [ -n "$dnum" ] || { echo "no free display" >&2; exit 1; }
+  export DISPLAY=":$dnum"
+  names=(); clients=()
+  taskset -c "$CPU" Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb=$!
+  pids+=("$xvfb")
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  rm -rf "$work/mon" "$work/old" "$work/home"
+  mkdir -p "$work/mon" "$work/old" "$work/home"
+  HOME="$work/home" taskset -c "$CPU" openbox --sm-disable >/dev/null 2>&1 &
+  pids+=("$!")
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
+
+  cp "$EXE" "$work/mon/tarvex-monitor"
+  start_client tarvex "$work/mon/tarvex-monitor"
+  if [ -n "$OLD" ]; then
+    cp "$OLD" "$work/old/tarvex-monitor"
+    start_client older "$work/old/tarvex-monitor"
+  fi
+  start_client xosview env HOME="$work/home" xosview -geometry 300x200+20+250
+  start_client gkrellm env HOME="$work/home" gkrellm -g +900+20
+  start_client conky conky -q -c "$work/conky.conf"
+  start_client floor "$XLOAD" floor
+  sleep 5  # all started, fonts loaded, first samples taken
+  for i in "${!clients[@]}"; do
+    kill -0 "${clients[$i]}" 2>/dev/null || { echo "${names[$i]} did not keep running" >&2; exit 1; }
+  done
+
+  s0=$(sample); sleep "$SECS"; s1=$(sample)
+  record_phase idle "$SECS" "$s0" "$s1"
+  for i in "${!clients[@]}"; do
+    kill -0 "${clients[$i]}" 2>/dev/null || { echo "${names[$i]} stopped while idle" >&2; exit 1; }
+  done
+  record_memory idle
+
+  taskset -c "$CPU" "$XLOAD" drag "$((SECS + 2))" > "$work/drag.out" &
+  dragger=$!
+  pids+=("$dragger")
+  sleep 1
+  s0=$(sample); sleep "$SECS"; s1=$(sample)
+  wait "$dragger" || true
+  record_phase dragging "$SECS" "$s0" "$s1"
+  read -r _ asked _ seen < "$work/drag.out"
+  # the load happened: nearly every move was seen made on the screen
+  if [ "$((seen * 100))" -lt "$((asked * 90))" ]; then
+    echo "the dragged window made only $seen of $asked moves" >&2; exit 1
+  fi
+  echo "run $run: $seen of $asked moves seen made" >&2
+
+  taskset -c "$CPU" "$XLOAD" windows "$WINDOWS" "$((SECS + 3))" > "$work/windows.out" &
+  opener=$!
+  pids+=("$opener")
+  for _ in $(seq 600); do [ -s "$work/windows.out" ] && break; sleep 0.1; done
+  read -r _ want _ mapped < "$work/windows.out" || true
+  if [ "${mapped:-0}" != "$WINDOWS" ]; then echo "only ${mapped:-0} of $WINDOWS windows mapped" >&2; exit 1; fi
+  sleep 1
+  s0=$(sample); sleep "$SECS"; s1=$(sample)
+  record_phase windows "$SECS" "$s0" "$s1"
+  wait "$opener" || true
+  sleep 3  # they have closed and the clients have seen them go
+  record_memory after-windows
+  echo "run $run: $mapped windows mapped" >&2
+
+  stop_all
 done
-DISPLAY=$disp xdotool "${chain[@]}" >/dev/null 2>&1 &
-dragger=$!
-pids+=("$dragger")
-sleep 1
-d0=$(cpuus $mon)
-sleep "$HALF"
-d1=$(cpuus $mon)
-kill "$dragger" 2>/dev/null || true
-drag_ms=$(( (d1 - d0) * 60 / HALF / 1000 ))
-echo "while a window is dragged 20 times a second, over $HALF s:"
-echo "  tarvex  CPU $drag_ms ms/min"
 
-# ---- 3. X traffic while idle, through a counting relay ----
-kill -TERM "$mon" 2>/dev/null || true
-wait "$mon" 2>/dev/null || true
-rnum=$(free_display "$dnum")
-python3 - "$dnum" "$rnum" "$work/relay.count" <<'EOF' &
-import os, selectors, socket, sys
-server, relay, out = sys.argv[1], sys.argv[2], sys.argv[3]
-path = "/tmp/.X11-unix/X" + relay
-try: os.unlink(path)
-except FileNotFoundError: pass
-lst = socket.socket(socket.AF_UNIX); lst.bind(path); lst.listen(4)
-sel = selectors.DefaultSelector(); sel.register(lst, selectors.EVENT_READ)
-peer = {}; total = [0]
-while True:
-    for key, _ in sel.select(1.0):
-        s = key.fileobj
-        if s is lst:
-            c, _ = lst.accept(); u = socket.socket(socket.AF_UNIX); u.connect("/tmp/.X11-unix/X" + server)
-            peer[c] = u; peer[u] = c
-            sel.register(c, selectors.EVENT_READ); sel.register(u, selectors.EVENT_READ)
-            continue
-        data = s.recv(65536)
-        if not data:
-            o = peer.pop(s); peer.pop(o, None)
-            for x in (s, o): sel.unregister(x); x.close()
-            continue
-        peer[s].sendall(data); total[0] += len(data)
-    with open(out + ".tmp", "w") as f: f.write(str(total[0]))
-    os.replace(out + ".tmp", out)
+python3 - "$results" "$RUNS" <<'EOF'
+import sys, collections
+rows = collections.defaultdict(list)
+names = []
+for line in open(sys.argv[1]):
+    run, name, phase, metric, value = line.split()
+    rows[(name, phase, metric)].append(float(value))
+    if name not in names: names.append(name)
+def med(v): s = sorted(v); return s[len(s) // 2]
+def cell(k, scale=1.0, fmt="{:.1f}"):
+    v = rows.get(k)
+    if not v: return "-"
+    s = sorted(x / scale for x in v)
+    return (fmt + " [" + fmt + ".." + fmt + "]").format(med(s), s[0], s[-1])
+print("medians of %s runs [min..max]" % sys.argv[2])
+cols = [("idle", "cpu", "idle ms/min"), ("dragging", "cpu", "dragging ms/min"), ("windows", "cpu", "windows ms/min"),
+        ("idle", "wakeups", "idle wakeups/s"), ("dragging", "wakeups", "dragging wakeups/s"),
+        ("windows", "wakeups", "windows wakeups/s")]
+print("%-8s" % "" + "".join("%-24s" % c[2] for c in cols))
+for n in names:
+    print("%-8s" % n + "".join("%-24s" % cell((n, p, m)) for p, m, _ in cols))
+print("%-8s%-24s%-24s%-24s%-24s" % ("", "PSS MB idle", "USS MB idle", "PSS MB after windows", "USS MB after windows"))
+for n in names:
+    if n == "xvfb": continue
+    print("%-8s" % n + "".join("%-24s" % cell((n, p, m), 1024, "{:.2f}")
+                               for p, m in (("idle", "pss"), ("idle", "uss"), ("after-windows", "pss"), ("after-windows", "uss"))))
+def m(n, p, k): return med(rows[(n, p, k)]) if rows.get((n, p, k)) else None
+print("ratios of the medians (to xosview / to the floor):")
+for n in names:
+    if n == "xvfb": continue
+    out = []
+    for p, k, label in cols[:4] + [("idle", "pss", "PSS")]:
+        v, x, f = m(n, p, k), m("xosview", p, k), m("floor", p, k)
+        r = lambda a, b: "%.2f" % (a / b) if a is not None and b else "-"
+        out.append("%s %s / %s" % (label.split()[0] + ("" if label == "PSS" else " " + k), r(v, x), r(v, f)))
+    print("  %-8s %s" % (n, ";  ".join(out)))
+idle, drag, win = m("tarvex", "idle", "cpu"), m("tarvex", "dragging", "cpu"), m("tarvex", "windows", "cpu")
+wake, pss = m("tarvex", "idle", "wakeups"), m("tarvex", "idle", "pss") / 1024
+uss0, uss1 = m("tarvex", "idle", "uss") / 1024, m("tarvex", "after-windows", "uss") / 1024
+x = m("xosview", "idle", "cpu")
+def verdict(ok): return "met" if ok else "MISSED"
+print("targets (medians):")
+print("  idle CPU <= xosview's (%.0f <= %.0f ms/min): %s" % (idle, x, verdict(idle <= x)))
+print("  dragging <= 1.2 x idle (%.0f <= %.0f ms/min): %s" % (drag, 1.2 * idle, verdict(drag <= 1.2 * idle)))
+print("  windows open <= 1.2 x idle (%.0f <= %.0f ms/min): %s" % (win, 1.2 * idle, verdict(win <= 1.2 * idle)))
+print("  wakeups <= 5/s (%.1f/s): %s" % (wake, verdict(wake <= 5)))
+print("  PSS <= 2 MB (%.2f MB): %s" % (pss, verdict(pss <= 2)))
+print("  USS after the windows closed within 0.2 MB of idle (%.2f -> %.2f MB): %s" % (uss0, uss1, verdict(uss1 - uss0 <= 0.2)))
 EOF
-relay=$!
-pids+=("$relay")
-for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$rnum" ] && break; sleep 0.1; done
-DISPLAY=":$rnum" "$work/mon/tarvex-monitor" &
-mon=$!
-pids+=("$mon")
-sleep 4
-b0=$(cat "$work/relay.count" 2>/dev/null || echo 0)
-sleep "$HALF"
-b1=$(cat "$work/relay.count" 2>/dev/null || echo 0)
-kill -TERM "$mon" 2>/dev/null || true
-wait "$mon" 2>/dev/null || true
-kill "$relay" 2>/dev/null || true
-rm -f "/tmp/.X11-unix/X$rnum"
-xrate=$(awk -v b="$((b1 - b0))" -v s="$HALF" 'BEGIN { printf "%.2f", b / s / 1024 }')
-echo "X traffic while idle, over $HALF s:"
-echo "  tarvex  $xrate KB/s"
-
-# ---- targets ----
-verdict() { if [ "$1" = 1 ]; then echo "met"; else echo "MISSED"; fi; }
-echo "targets:"
-echo "  idle CPU <= conky's ($idle_ms <= $conky_ms ms/min): $(verdict $((idle_ms <= conky_ms)))"
-echo "  CPU while dragging <= 1.3 x idle ($drag_ms <= $((idle_ms * 13 / 10)) ms/min): $(verdict $((drag_ms * 10 <= idle_ms * 13)))"
-echo "  X traffic <= 4 KB/s ($xrate KB/s): $(verdict "$(awk -v x="$xrate" 'BEGIN { print (x <= 4) }')")"
-echo "  wakeups <= 12/s ($mwake/s): $(verdict "$(awk -v x="$mwake" 'BEGIN { print (x <= 12) }')")"
-echo "  RSS <= 8 MB ($((mrss / 1024)).$(( (mrss % 1024) * 10 / 1024 )) MB): $(verdict $((mrss <= 8 * 1024)))"
