@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "pm/program_identity.h"
@@ -18,6 +19,10 @@ namespace {
 
 int popupDepth = 0;
 std::string className, classClass;  // WM_CLASS: instance and class
+// The managed windows looked at since their creation: the icons go out at a window's first map
+// only, not again each time the window manager gives it back to the root (as it does when it
+// exits, which the monitor may see while the server itself is going away).
+std::unordered_set<::Window> iconChecked;
 
 Atom atom(const char* name) { return XInternAtom(fl_display, name, False); }
 
@@ -73,16 +78,21 @@ void setIcon(::Window w) {
 // The toolkit gives the class only to the windows the window manager handles. Its menu
 // windows (override-redirect) get none, and the type "menu" of a torn-off menu; ours get the
 // class here, and the popup menu's type while one is open. Every managed window of ours gets
-// the icons here, unless it was given them as it was mapped. They are ours when the toolkit
-// knows them, which it does from their creation on.
+// the icons here, unless it was given them as it was created. The toolkit selects the structure
+// events of each of its top-level windows, so the map of each comes to us on its own: nothing
+// else on the desktop wakes this handler.
 int identityHandler(void* event, void*) {
     auto* e = static_cast<XEvent*>(event);
-    if (e->type != CreateNotify) return 0;
-    ::Window xid = e->xcreatewindow.window;
+    if (e->type == DestroyNotify && e->xdestroywindow.event == e->xdestroywindow.window) {
+        iconChecked.erase(e->xdestroywindow.window);
+        return 0;
+    }
+    if (e->type != MapNotify || e->xmap.event != e->xmap.window) return 0;
+    ::Window xid = e->xmap.window;
     Fl_Window* w = fl_find(xid);
     if (!w) return 0;
-    if (!e->xcreatewindow.override_redirect) {
-        if (!hasIcon(xid)) setIcon(xid);
+    if (!e->xmap.override_redirect) {
+        if (iconChecked.insert(xid).second && !hasIcon(xid)) setIcon(xid);
         return 0;
     }
     setClass(xid);
@@ -105,12 +115,6 @@ void setUpX11Identity() {
         classClass[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(classClass[0])));
         Fl_Window::default_xclass(className.c_str());
     }
-    // The handler needs the creation of every top-level window: keep what is selected on the
-    // root already and add that.
-    ::Window root = RootWindow(fl_display, fl_screen);
-    XWindowAttributes a;
-    long mask = XGetWindowAttributes(fl_display, root, &a) ? a.your_event_mask : 0;
-    XSelectInput(fl_display, root, mask | SubstructureNotifyMask);
     Fl::add_system_handler(identityHandler, nullptr);
 }
 
