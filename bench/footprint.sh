@@ -139,10 +139,11 @@ for run in $(seq "$RUNS"); do
   xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
 
   cp "$EXE" "$work/mon/tarvex-monitor"
-  start_client tarvex "$work/mon/tarvex-monitor"
+  # each monitor keeps a fresh profile of its own, away from the user's
+  start_client tarvex env XDG_CONFIG_HOME="$work/mon/config" "$work/mon/tarvex-monitor"
   if [ -n "$OLD" ]; then
     cp "$OLD" "$work/old/tarvex-monitor"
-    start_client older "$work/old/tarvex-monitor"
+    start_client older env XDG_CONFIG_HOME="$work/old/config" "$work/old/tarvex-monitor"
   fi
   start_client xosview env HOME="$work/home" xosview -geometry 300x200+20+250
   start_client gkrellm env HOME="$work/home" gkrellm -g +900+20
