@@ -10,6 +10,7 @@
 #include "pm/module.h"
 #include "pm/prf.h"
 #include "samplers/interface_stats.h"
+#include "samplers/remote_source.h"
 
 namespace {
 
@@ -116,9 +117,12 @@ const ProfileKey ProfileKeyTable[kProfileKeyCount] = {
     choice("iConnNotify", &S::iConnNotify, 1),
     // Memory and rates in compact units ("21.3G", "1.2K/s") (1), or as the plain figures (0).
     choice("iCompactUnits", &S::iCompactUnits, 1),
+    stringKey("cSourceUrl", &S::cSourceUrl),
+    stringKey("cSourceUser", &S::cSourceUser),
+    stringKey("cSourcePass", &S::cSourcePass),
 };
 
-const char* const ScrambledKeys[kScrambledKeyCount] = {"cMailPass"};
+const char* const ScrambledKeys[kScrambledKeyCount] = {"cMailPass", "cSourcePass"};
 
 bool isScrambledKey(const char* key) {
     for (const char* k : ScrambledKeys)
@@ -318,7 +322,8 @@ void loadSettings() {
 void saveSettings() {
     HINI hini = openProfile();
     if (!hini) return;
-    rememberShownInterface();
+    // While another machine is shown, cIPInterface names its device, not one of this computer.
+    if (!remoteSourceActive()) rememberShownInterface();
 
     // The flag is written first, and the strings follow it, so the file never says "plain" about a
     // scrambled password.

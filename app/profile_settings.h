@@ -27,11 +27,11 @@ struct ProfileKey {
     OutOfRange outOfRange;
 };
 
-inline constexpr size_t kProfileKeyCount = 61;
+inline constexpr size_t kProfileKeyCount = 64;
 extern const ProfileKey ProfileKeyTable[kProfileKeyCount];
 
 // String settings stored scrambled (with swapNibbles) when iEncripted is 1.
-inline constexpr size_t kScrambledKeyCount = 1;
+inline constexpr size_t kScrambledKeyCount = 2;
 extern const char* const ScrambledKeys[kScrambledKeyCount];
 bool isScrambledKey(const char* key);
 

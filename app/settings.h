@@ -123,6 +123,11 @@ struct SettingsRecord {
     IntSetting iMailNotify{1};
     IntSetting iConnNotify{1};
     IntSetting iCompactUnits{1};
+    // The machine the CPU, memory and traffic meters show: empty for this computer, else the URL
+    // of a node exporter's metrics page, with the basic authentication it asks for.
+    StringSetting cSourceUrl{""};
+    StringSetting cSourceUser{""};
+    StringSetting cSourcePass{""};
 
     // The text of the monitored sites, each entry followed by a line feed; a heap buffer that is
     // replaced whole and read only under siteListMutex (app/profile_settings.h). Null stands for the

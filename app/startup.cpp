@@ -13,6 +13,8 @@
 #include "net/mail_monitor.h"
 #include "samplers/interface_stats.h"
 #include "samplers/monitors.h"
+#include "samplers/remote_source.h"
+#include "ui/frame_title.h"
 #include "ui/client_window.h"
 #include "ui/palette.h"
 #include "ui/pane_text_size.h"
@@ -158,7 +160,10 @@ int monitorMain() {
         setPaneFont(hwndTrafficPane, Settings.cFont2.str().c_str());
         setPaneFont(hwndMemoryPane, Settings.cFont3.str().c_str());
         setPaneFont(hwndMailPane, Settings.cFont4.str().c_str());
+        showSourceInTitle();
         placeFrame();
+        // Another machine's figures: the fetching starts before the samplers that read them.
+        startRemoteSource();
         startMonitorThreads(hwndMemoryPane, hwndMemoryPane, hwndCpuPane, hwndMailPane, hwndTrafficPane, 0);
 
         QMSG qmsg;

@@ -25,6 +25,7 @@ const NotebookPage NotebookPageTable[] = {
     {"TCP/IP Traffic", "TCP/IP", IDD_TRAFFIC_PAGE, trafficPageProc},
     {"Mail Checker", "Mail", IDD_MAIL_PAGE, mailPageProc},
     {"Connectivity", "Ping", IDD_CONNECTIVITY_PAGE, connectivityPageProc},
+    {"Source", "Source", IDD_SOURCE_PAGE, sourcePageProc},
     {"About", "About", IDD_ABOUT_PAGE, aboutPageProc},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -49,6 +50,12 @@ ULONG versionDigit() {
 }  // namespace
 
 bool settingsNotebookOpen() { return notebookOpen; }
+
+ULONG notebookPageIndex(ULONG templateId) {
+    for (ULONG i = 0; NotebookPageTable[i].templateId; ++i)
+        if (NotebookPageTable[i].templateId == templateId) return i;
+    return 0;
+}
 
 MRESULT notebookFrameProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {

@@ -17,9 +17,11 @@ extern const NotebookPage NotebookPageTable[];
 // a heap text (malloc), each entry followed by a line feed. Null while the notebook is closed.
 extern char* editedSiteList;
 
-// Runs the notebook modally, owned by the main frame, opened at page firstPage (0..6), and saves
+// Runs the notebook modally, owned by the main frame, opened at page firstPage (0..7), and saves
 // the settings when it has closed.
 void openSettingsNotebook(HWND owner, ULONG firstPage);
+// The index in NotebookPageTable of the page with that template; 0 when there is none.
+ULONG notebookPageIndex(ULONG templateId);
 // The Apply step: every page stores its controls, the edited site list is installed, the mail
 // pane is shown or hidden and the main window repaints. notebook is the notebook control.
 void applySettings(HWND notebook);

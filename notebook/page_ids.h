@@ -1,4 +1,4 @@
-// Control ids of the six settings pages, shared by their templates and their procedures.
+// Control ids of the seven settings pages, shared by their templates and their procedures.
 // Ids are local to a page: the same number names different controls on different pages.
 #pragma once
 
@@ -124,6 +124,20 @@ inline constexpr USHORT ChooseRunProgram = 1014;
 inline constexpr USHORT RunParameters = 1020;
 inline constexpr USHORT Notify = 1021;
 }  // namespace connectivity_page
+
+namespace source_page {
+inline constexpr USHORT ThisComputer = 1000;
+inline constexpr USHORT Remote = 1001;
+inline constexpr USHORT Url = 1002;
+inline constexpr USHORT UserText = 1003;
+inline constexpr USHORT User = 1004;
+inline constexpr USHORT PasswordText = 1005;
+inline constexpr USHORT Password = 1006;
+inline constexpr USHORT Example = 1007;
+inline constexpr USHORT SourceGroup = 1008;
+inline constexpr USHORT StateGroup = 1009;
+inline constexpr USHORT State = 1010;
+}  // namespace source_page
 
 // Text limit of the entry fields, in bytes: all that a setting keeps. A site of the site list
 // keeps at most kStoredTextLength.

@@ -9,6 +9,7 @@ MRESULT memoryPageProc(HWND page, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT trafficPageProc(HWND page, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT mailPageProc(HWND page, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT connectivityPageProc(HWND page, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT sourcePageProc(HWND page, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT aboutPageProc(HWND page, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Shows the desktop's file chooser for the entry field entryId of the page and puts the chosen

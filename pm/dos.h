@@ -16,6 +16,7 @@ inline constexpr APIRET ERROR_NOT_OWNER = 288;
 inline constexpr APIRET ERROR_SEM_BUSY = 301;
 inline constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
 inline constexpr APIRET ERROR_READ_FAULT = 30;
+inline constexpr APIRET ERROR_NOT_READY = 21;
 
 inline constexpr ULONG DC_SEM_SHARED = 1;
 inline constexpr ULONG SEM_INDEFINITE_WAIT = 0xFFFFFFFFu;

@@ -1,4 +1,5 @@
-// Templates of the six settings pages: General, CPU, Memory, TCP/IP, Mail and Connectivity.
+// Templates of the seven settings pages: General, CPU, Memory, TCP/IP, Mail, Connectivity and
+// Source.
 // Dialog units, origin at the bottom left of the page; items in tab order. A group box or label
 // ends the group of the controls before it, so arrow keys stay inside their own group.
 #include "notebook/page_ids.h"
@@ -195,12 +196,29 @@ constexpr DLGTEMPLATE page(USHORT id, const DLGITEM (&items)[N], SHORT cy = 130)
     return {id, nullptr, 0, 0, 0, 0, 220, cy, kPageFont, items, N};
 }
 
+// ---- Source ----------------------------------------------------------------------------------
+namespace sr = source_page;
+constexpr DLGITEM sourceItems[] = {
+    groupBox(sr::SourceGroup, "CPU, memory and traffic of", 4, 40, 204, 86),
+    radio(sr::ThisComputer, "~This computer", 8, 104, 120, 10, true),
+    radio(sr::Remote, "~Node exporter", 8, 90, 60, 10),
+    entry(sr::Url, 72, 92, 131, 8),
+    label(sr::Example, "such as http://server:9100/metrics", 72, 80, 131, 10),
+    label(sr::UserText, "User", 20, 62, 44, 10),
+    entry(sr::User, 72, 63, 70, 8),
+    label(sr::PasswordText, "Password", 20, 48, 44, 10),
+    entry(sr::Password, 72, 49, 70, 8, ES_UNREADABLE),
+    groupBox(sr::StateGroup, "Last reading", 4, 4, 204, 34),
+    label(sr::State, "", 8, 10, 196, 16),
+};
+
 constexpr DLGTEMPLATE generalPage = page(IDD_GENERAL_PAGE, generalItems, 143);
 constexpr DLGTEMPLATE cpuPage = page(IDD_CPU_PAGE, cpuItems);
 constexpr DLGTEMPLATE memoryPage = page(IDD_MEMORY_PAGE, memoryItems);
 constexpr DLGTEMPLATE trafficPage = page(IDD_TRAFFIC_PAGE, trafficItems);
 constexpr DLGTEMPLATE mailPage = page(IDD_MAIL_PAGE, mailItems);
 constexpr DLGTEMPLATE connectivityPage = page(IDD_CONNECTIVITY_PAGE, connectivityItems, 143);
+constexpr DLGTEMPLATE sourcePage = page(IDD_SOURCE_PAGE, sourceItems);
 
 }  // namespace
 
@@ -211,4 +229,5 @@ void registerPageDialogs() {
     registerDialogTemplate(IDD_TRAFFIC_PAGE, &trafficPage);
     registerDialogTemplate(IDD_MAIL_PAGE, &mailPage);
     registerDialogTemplate(IDD_CONNECTIVITY_PAGE, &connectivityPage);
+    registerDialogTemplate(IDD_SOURCE_PAGE, &sourcePage);
 }

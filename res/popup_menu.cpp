@@ -11,6 +11,7 @@ const MENUITEMDEF settingsItems[] = {
     {"~TCP/IP Traffic", IDM_TRAFFIC, MIS_TEXT, nullptr, 0},
     {"M~ail Checker", IDM_MAIL, MIS_TEXT, nullptr, 0},
     {"C~onnectivity", IDM_CONNECTIVITY, MIS_TEXT, nullptr, 0},
+    {"So~urce", IDM_SOURCE, MIS_TEXT, nullptr, 0},
 };
 
 const MENUITEMDEF popupItems[] = {

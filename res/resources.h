@@ -12,6 +12,7 @@ inline constexpr unsigned long IDD_CONNECTIVITY_PAGE = 261;
 inline constexpr unsigned long IDD_MEMORY_PAGE = 262;
 inline constexpr unsigned long IDD_ABOUT_PAGE = 263;
 inline constexpr unsigned long IDD_GENERAL_PAGE = 264;
+inline constexpr unsigned long IDD_SOURCE_PAGE = 265;
 
 void registerResources();
 // The notebook frame's and the About page's templates.

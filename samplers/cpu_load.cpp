@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "pm/dos.h"
+#include "samplers/remote_source.h"
 #include "samplers/sample_history.h"
 
 namespace {
@@ -114,8 +115,22 @@ LONG cpuLoadOf(LONG i) { return i >= 0 && i < CPU_LOAD_PROCESSORS ? cpuSampler.p
 LONG machineCpuLoad() { return cpuSampler.machineLoad; }
 LONG busiestCpuLoad() { return cpuSampler.busiestLoad; }
 
+namespace {
+// Counters of one machine only: a change of source gives no interval across it.
+void followSource(CpuMonitorState& st) {
+    const bool remote = remoteSourceActive();
+    const uint64_t generation = remote ? remoteSourceGeneration() : 0;
+    if (remote == st.remote && generation == st.generation) return;
+    st.remote = remote;
+    st.generation = generation;
+    resetCpuSampler();
+    cpuSamplerHooks.readCounters = remote ? remoteCpuCounters : systemCpuSamplerHooks.readCounters;
+}
+}  // namespace
+
 MonitorPass cpuLoadPass(CpuMonitorState& st) {
     MonitorPass pass;
+    followSource(st);
     const ULONG interval = samplerSeconds(Settings.iCPUInterval);
     if (readCpuLoad() == NO_ERROR) {
         const bool all = Settings.iCPUAll != 0;

@@ -61,7 +61,12 @@ struct CpuMonitorState {
     ULONG accumulatorMs = 0;
     LONG p0 = 0;
     LONG p1 = 0;
+    // The machine the counters came from: this one, or the remote source of that generation.
+    bool remote = false;
+    uint64_t generation = 0;
 };
 // One reading: publishes cpuLoad and pushes cpuHistory by iCPUInterval and iCPUGraph. The pair is
-// the whole machine and the busiest processor when iCPUAll is set, else processors 0 and 1.
+// the whole machine and the busiest processor when iCPUAll is set, else processors 0 and 1. The
+// counters are this computer's, or the remote source's while one is set; at a change of machine
+// the sampler starts afresh.
 MonitorPass cpuLoadPass(CpuMonitorState& state);

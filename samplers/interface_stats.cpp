@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/settings.h"
+#include "samplers/remote_source.h"
 #include "samplers/sample_history.h"
 #include "samplers/sampler_clock.h"
 
@@ -190,7 +191,35 @@ MonitorPass trafficPrimePass(InterfaceStats& stats) {
     return MonitorPass{0, samplerSeconds(Settings.iIPInterval)};
 }
 
+namespace {
+// The remote source's device by its name: the figures of its latest fetch, or, while it fails,
+// those shown before.
+MonitorPass remoteTrafficPass() {
+    RemoteTraffic t;
+    char name[StringSetting::kSize];
+    Settings.cIPInterface.copyTo(name);
+    MonitorPass pass;
+    pass.sleepMs = samplerSeconds(Settings.iIPInterval) * 1000;
+    if (remoteTraffic(name, t) != NO_ERROR) {
+        pushTrafficHistory(saturated(trafficInRate.load(std::memory_order_relaxed)),
+                           saturated(trafficOutRate.load(std::memory_order_relaxed)));
+        pass.invalidations = 1;
+        return pass;
+    }
+    const ULONG scale = t.speedBytes == 0 ? 1 : t.speedBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(t.speedBytes);
+    pushTrafficHistory(saturated(t.inRate), saturated(t.outRate));
+    trafficInRate.store(t.inRate, std::memory_order_relaxed);
+    trafficOutRate.store(t.outRate, std::memory_order_relaxed);
+    trafficScale.store(scale, std::memory_order_relaxed);
+    trafficInTotal.store(t.received, std::memory_order_relaxed);
+    trafficOutTotal.store(t.sent, std::memory_order_relaxed);
+    pass.invalidations = 1;
+    return pass;
+}
+}  // namespace
+
 MonitorPass trafficPass(InterfaceStats& stats) {
+    if (remoteSourceActive()) return remoteTrafficPass();
     stats.refresh();
     const LONG cur = currentInterfaceSlot();
     const ULONG inRate = stats.rateIn[cur];

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pm/dos_perf.h"
+#include "samplers/remote_source.h"
 #include "samplers/sampler_clock.h"
 
 std::atomic<ULONG> hiResTimerFrequency{0};
@@ -55,14 +56,27 @@ APIRET readUptime(Uptime& out) {
 }
 
 MonitorPass freeMemoryPass() {
-    readFreeMemory(Settings.freeMemory);
-    uint64_t total = 0;
-    if (DosMemTotal(&total) == NO_ERROR) Settings.totalMemory.store(total, std::memory_order_relaxed);
+    if (remoteSourceActive()) {
+        uint64_t bytes = 0, total = 0;
+        if (remoteFreeMemory(&bytes, &total) == NO_ERROR) {
+            Settings.freeMemory.store(bytes, std::memory_order_relaxed);
+            Settings.totalMemory.store(total, std::memory_order_relaxed);
+        }
+    } else {
+        readFreeMemory(Settings.freeMemory);
+        uint64_t total = 0;
+        if (DosMemTotal(&total) == NO_ERROR) Settings.totalMemory.store(total, std::memory_order_relaxed);
+    }
     return MonitorPass{1, samplerSeconds(Settings.iRAMInterval) * 1000};
 }
 
 MonitorPass uptimePass() {
-    readUptime(Settings.uptime);
+    if (remoteSourceActive()) {
+        ULONG seconds = 0;
+        if (remoteUptime(&seconds) == NO_ERROR) splitUptime(seconds, Settings.uptime);
+    } else {
+        readUptime(Settings.uptime);
+    }
     int invalidations = Settings.iRAMUptime != 0 || Settings.iRAMClock != 0 ? 1 : 0;
     return MonitorPass{invalidations, samplerSeconds(Settings.iRAMInterval) * 1000};
 }

@@ -7,13 +7,13 @@
 
 namespace {
 
-enum Family { cpuSeconds, memAvailable, timeSeconds, bootTime, received, sent, speed, familyCount };
+enum Family { cpuSeconds, memAvailable, timeSeconds, bootTime, received, sent, speed, memTotal, familyCount };
 
 constexpr std::string_view kFamilies[familyCount] = {
     "node_cpu_seconds_total",           "node_memory_MemAvailable_bytes",
     "node_time_seconds",                "node_boot_time_seconds",
     "node_network_receive_bytes_total", "node_network_transmit_bytes_total",
-    "node_network_speed_bytes",
+    "node_network_speed_bytes",         "node_memory_MemTotal_bytes",
 };
 
 // Where a mode's time goes besides the processor's whole time.
@@ -35,7 +35,7 @@ constexpr unsigned kNeededModes = 1u << 0 | 1u << 2 | 1u << 3;  // user, system 
 struct Reading {
     NodeFigures& out;
     bool cpuBad = false;
-    int memorySeen = 0, timeSeen = 0, bootSeen = 0;
+    int memorySeen = 0, totalSeen = 0, timeSeen = 0, bootSeen = 0;
     double boot = 0.0;
 };
 
@@ -132,6 +132,13 @@ void take(void* context, const ExpositionSample& s) {
         if (!toCount(s.value, 1.0, f.memAvailable)) ++f.rejected;
         else f.hasMemory = true;
         break;
+    case memTotal:
+        ++r.totalSeen;
+        if (!toCount(s.value, 1.0, f.memTotal)) {
+            f.memTotal = 0;
+            ++f.rejected;
+        }
+        break;
     case timeSeconds:
         ++r.timeSeen;
         if (std::isfinite(s.value) && s.value > 0.0) {
@@ -194,7 +201,7 @@ bool readNodeFigures(std::string_view page, NodeFigures& out) {
     out.total = NodeProcessor{};
     out.listed = 0;
     out.hasMemory = out.hasUptime = out.hasTime = false;
-    out.memAvailable = out.uptimeSeconds = 0;
+    out.memAvailable = out.memTotal = out.uptimeSeconds = 0;
     out.timeSeconds = 0.0;
     out.deviceCount = 0;
     out.rejected = 0;
@@ -204,6 +211,7 @@ bool readNodeFigures(std::string_view page, NodeFigures& out) {
     out.rejected += counts.malformed;
     // A figure given twice is not taken: the page contradicts itself.
     if (r.memorySeen > 1) out.hasMemory = false;
+    if (r.totalSeen > 1) out.memTotal = 0;
     if (r.timeSeen > 1) out.hasTime = false;
     if (out.hasTime && r.bootSeen == 1 && r.boot > 0.0 && out.timeSeconds >= r.boot) {
         const double up = out.timeSeconds - r.boot;

@@ -39,6 +39,7 @@ struct NodeFigures {
     int listed = 0;  // one more than the highest processor on the page (up to kNodeMaxProcessors)
     bool hasMemory = false;
     uint64_t memAvailable = 0;  // bytes
+    uint64_t memTotal = 0;      // bytes; 0 when the page lacks it
     bool hasUptime = false;
     uint64_t uptimeSeconds = 0;
     bool hasTime = false;

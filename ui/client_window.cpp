@@ -183,9 +183,14 @@ MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case IDM_TRAFFIC:
         case IDM_MAIL:
         case IDM_CONNECTIVITY:
-        case IDM_ABOUT:
             // One notebook at a time: a command while it is open (queued before it) does nothing.
             if (!settingsNotebookOpen()) openSettingsNotebook(MainFrame, SHORT1FROMMP(mp1) - IDM_GENERAL);
+            break;
+        // The pages after Connectivity are found by their templates.
+        case IDM_SOURCE:
+        case IDM_ABOUT:
+            if (!settingsNotebookOpen())
+                openSettingsNotebook(MainFrame, notebookPageIndex(SHORT1FROMMP(mp1) == IDM_SOURCE ? IDD_SOURCE_PAGE : IDD_ABOUT_PAGE));
             break;
         default: break;
         }

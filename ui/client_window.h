@@ -16,6 +16,7 @@ inline constexpr USHORT IDM_MEMORY = 313;
 inline constexpr USHORT IDM_TRAFFIC = 314;
 inline constexpr USHORT IDM_MAIL = 315;
 inline constexpr USHORT IDM_CONNECTIVITY = 316;
+inline constexpr USHORT IDM_SOURCE = 318;
 inline constexpr USHORT IDM_READMAIL = 275;
 inline constexpr USHORT IDM_CLOSE = 281;
 

@@ -154,7 +154,7 @@ TEST(ProfileKeyTable, HoldsEverySettingInOrder) {
         "iMailInterval", "iCPUInterval", "iCPUGraph", "iCPUText", "iIPInterval", "iIPGraphEnabled",
         "iIPTotals", "iIPCurrent", "cIPInterface", "iIPAdaptive", "iRAMInterval", "iRAMUptime", "iRAMText",
         "iConnRunProg", "iConnBeep", "iConnInterval", "iRAMClock", "iRAMMethod", "iCPUAll", "iMailProtocol",
-        "iMailNotify", "iConnNotify", "iCompactUnits"};
+        "iMailNotify", "iConnNotify", "iCompactUnits", "cSourceUrl", "cSourceUser", "cSourcePass"};
     static_assert(std::size(expected) == kProfileKeyCount);
     std::set<const void*> slots;
     for (size_t i = 0; i < kProfileKeyCount; ++i) {
@@ -174,7 +174,9 @@ TEST(ProfileKeyTable, HoldsEverySettingInOrder) {
     EXPECT_EQ(slots.size(), kProfileKeyCount);
     EXPECT_STREQ(ScrambledKeys[0], "cMailPass");
     EXPECT_TRUE(isScrambledKey("cMailPass"));
+    EXPECT_TRUE(isScrambledKey("cSourcePass"));
     EXPECT_FALSE(isScrambledKey("cMailUser"));
+    EXPECT_FALSE(isScrambledKey("cSourceUser"));
 }
 
 TEST(SwapNibbles, ExchangesHalvesAndUndoesItself) {

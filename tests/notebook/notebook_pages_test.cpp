@@ -24,6 +24,7 @@
 #include "pm/sysroot.h"
 #include "pm/win.h"
 #include "res/resources.h"
+#include "samplers/remote_source.h"
 #include "tests/notebook/monitor_sandbox.h"
 #include "tests/notebook/page_fixture.h"
 #include "ui/client_window.h"
@@ -73,7 +74,7 @@ struct NotebookPages : MonitorSandbox {
 TEST_F(NotebookPages, EveryPageEditsTheRunningMonitorAndTheEditsSurviveARestart) {
     pm::nullScript([] {
         const std::vector<HWND> p = pages();
-        ASSERT_EQ(p.size(), 7u);
+        ASSERT_EQ(p.size(), 8u);
         click(p[0], general_page::FirstPalette + 7);  // "~Combined Black"
         click(p[0], general_page::Lock);
         click(p[1], cpu_page::AllProcessors);
@@ -87,6 +88,11 @@ TEST_F(NotebookPages, EveryPageEditsTheRunningMonitorAndTheEditsSurviveARestart)
         WinSetDlgItemText(p[5], connectivity_page::Site, "a.example");
         click(p[5], connectivity_page::Add);
         click(p[5], connectivity_page::Beep);
+        // A port on the loopback where nothing listens: the fetch fails at once, and nowhere else.
+        click(p[6], source_page::Remote);
+        WinSetDlgItemText(p[6], source_page::Url, "  127.0.0.1:9 ");
+        WinSetDlgItemText(p[6], source_page::User, "watcher");
+        WinSetDlgItemText(p[6], source_page::Password, "s3cret");
     });
     pm::nullScript([] { pressFrame(1024); });  // "~Ok"
     WinSendMsg(client, WM_COMMAND, MPFROMSHORT(311), MPFROM2SHORT(CMDSRC_MENU, FALSE));
@@ -106,12 +112,18 @@ TEST_F(NotebookPages, EveryPageEditsTheRunningMonitorAndTheEditsSurviveARestart)
     EXPECT_EQ(Settings.cMailPort.str(), "995");
     EXPECT_EQ(Settings.iConnBeep, 1);
     EXPECT_STREQ(Settings.SiteList, "a.example\nb.example\n");
+    EXPECT_EQ(Settings.cSourceUrl.str(), "http://127.0.0.1:9/metrics");  // completed
+    EXPECT_EQ(Settings.cSourceUser.str(), "watcher");
+    EXPECT_TRUE(remoteSourceActive());
+    stopRemoteSource();
 
-    // The password is stored scrambled, never as typed.
-    std::string pass = storedBytes("cMailPass");
-    EXPECT_NE(pass, "hunter2");
-    swapNibbles(pass.data());
-    EXPECT_EQ(pass, "hunter2");
+    // The passwords are stored scrambled, never as typed.
+    for (auto [key, typed] : {std::pair{"cMailPass", "hunter2"}, std::pair{"cSourcePass", "s3cret"}}) {
+        std::string pass = storedBytes(key);
+        EXPECT_NE(pass, typed);
+        swapNibbles(pass.data());
+        EXPECT_EQ(pass, typed);
+    }
 
     // A restart: the defaults, then the profile.
     resetPageSettings();
@@ -128,6 +140,10 @@ TEST_F(NotebookPages, EveryPageEditsTheRunningMonitorAndTheEditsSurviveARestart)
     EXPECT_EQ(Settings.cMailPass.str(), "hunter2");
     EXPECT_EQ(Settings.cMailPort.str(), "995");
     EXPECT_EQ(Settings.iConnBeep, 1);
+    EXPECT_EQ(Settings.cSourceUrl.str(), "http://127.0.0.1:9/metrics");
+    EXPECT_EQ(Settings.cSourcePass.str(), "s3cret");
+    EXPECT_EQ(Settings.cSourceUser.str(), "watcher");
+    Settings.cSourceUrl = "";
     EXPECT_STREQ(Settings.SiteList, "a.example\nb.example\n");
 }
 

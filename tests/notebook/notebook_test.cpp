@@ -134,7 +134,7 @@ TEST_F(Notebook, FrameProcedureAppliesAndDismissesAsItsButtonsSay) {
 
 TEST_F(Notebook, CommandsOpenItsSevenPagesAtTheirOwnPage) {
     const std::vector<std::string> longTitles = {"General", "CPU Meter", "Memory Meter", "TCP/IP Traffic",
-                                                 "Mail Checker", "Connectivity", "About"};
+                                                 "Mail Checker", "Connectivity", "Source", "About"};
     struct Case {
         USHORT command;
         ULONG page;
@@ -168,7 +168,7 @@ TEST_F(Notebook, ShortTabTextsBelowVersionFourAreSizedToTheWidestAndTallest) {
                            size = pm::notebookMajorTabSize(book());
                            HWND page = pm::notebookTopPageWindow(book());
                            HPS hps = WinGetPS(page);
-                           for (const char* t : {"General", "CPU", "Memory", "TCP/IP", "Mail", "Ping", "About"}) {
+                           for (const char* t : {"General", "CPU", "Memory", "TCP/IP", "Mail", "Ping", "Source", "About"}) {
                                POINTL box[TXTBOX_COUNT];
                                GpiQueryTextBox(hps, static_cast<LONG>(std::strlen(t)), t, TXTBOX_COUNT, box);
                                want.cx = std::max(want.cx, box[TXTBOX_TOPRIGHT].x - box[TXTBOX_TOPLEFT].x + 10);
@@ -177,7 +177,7 @@ TEST_F(Notebook, ShortTabTextsBelowVersionFourAreSizedToTheWidestAndTallest) {
                            WinReleasePS(hps);
                        },
                        [] { press(1024); }});
-        EXPECT_EQ(tabs, (std::vector<std::string>{"General", "CPU", "Memory", "TCP/IP", "Mail", "Ping", "About"}));
+        EXPECT_EQ(tabs, (std::vector<std::string>{"General", "CPU", "Memory", "TCP/IP", "Mail", "Ping", "Source", "About"}));
         EXPECT_EQ(size.cx, want.cx);
         EXPECT_EQ(size.cy, want.cy);
         EXPECT_GT(want.cx, 10);
@@ -253,7 +253,7 @@ TEST_F(Notebook, PagesSwallowEveryCommand) {
                        EXPECT_TRUE(openDialog());
                    },
                    [] { press(1025); }});
-    EXPECT_EQ(pages.size(), 7u);
+    EXPECT_EQ(pages.size(), 8u);
 }
 
 TEST_F(Notebook, APageThatCannotBeInsertedIsLeftOutAndTheIndexStillCountsEveryRow) {
@@ -271,7 +271,7 @@ TEST_F(Notebook, APageThatCannotBeInsertedIsLeftOutAndTheIndexStillCountsEveryRo
                              },
                              [] { WinPostMsg(openDialog(), WM_CLOSE, 0, 0); }});
         EXPECT_EQ(shown, c.page) << c.command;
-        EXPECT_EQ(tabs, (std::vector<std::string>{"General", "CPU Meter", "TCP/IP Traffic", "Mail Checker", "Connectivity", "About"}));
+        EXPECT_EQ(tabs, (std::vector<std::string>{"General", "CPU Meter", "TCP/IP Traffic", "Mail Checker", "Connectivity", "Source", "About"}));
     }
 }
 
@@ -324,7 +324,7 @@ TEST_F(Notebook, LongTabTitlesWidenTheNotebookAndKeepTheDialogCentred) {
         EXPECT_NEAR(d.y + d.cy / 2, 800 / 2, 1) << minors[i];
     }
     LONG need = 0;
-    for (const char* t : {"General", "CPU Meter", "Memory Meter", "TCP/IP Traffic", "Mail Checker", "Connectivity", "About"})
+    for (const char* t : {"General", "CPU Meter", "Memory Meter", "TCP/IP Traffic", "Mail Checker", "Connectivity", "Source", "About"})
         need += pm::dialogTextWidth("8.Helv", t) + 10;
     EXPECT_LT(seen[0].book.cx, need) << "the short tabs fit the template's notebook";
     EXPECT_GE(seen[1].book.cx, need) << "the long ones are given room";

@@ -66,6 +66,9 @@ inline void resetPageSettings() {
     Settings.iConnInterval = 60;
     Settings.cConnRunProg = "";
     Settings.cConnProgParm = "";
+    Settings.cSourceUrl = "";
+    Settings.cSourceUser = "";
+    Settings.cSourcePass = "";
 }
 
 struct PageTest : ::testing::Test {

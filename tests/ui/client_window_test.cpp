@@ -244,9 +244,10 @@ TEST_F(MonitorWindow, RightButtonOnAPaneOpensTheMenuAndCloseQuits) {
     std::vector<std::string> texts;
     for (const auto& e : items) texts.push_back(e.separator ? "-" : e.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"~About", "~Settings", "-", "Read ~Mail  ", "-", "~Close"}));
-    ASSERT_EQ(items[1].submenu.size(), 6u);
+    ASSERT_EQ(items[1].submenu.size(), 7u);
     EXPECT_EQ(items[1].submenu[4].text, "M~ail Checker");
     EXPECT_EQ(items[1].submenu[4].id, IDM_MAIL);
+    EXPECT_EQ(items[1].submenu[6].id, IDM_SOURCE);
 }
 
 // The host's menu takes the right button's release with it, so the pane the right button went

@@ -1,0 +1,16 @@
+#include "ui/frame_title.h"
+
+#include <string>
+
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/version.h"
+#include "pm/http_get.h"
+#include "pm/win.h"
+
+void showSourceInTitle() {
+    std::string title = kProgramName;
+    const std::string host = pm::httpUrlHost(Settings.cSourceUrl.str().c_str());
+    if (!host.empty()) title += " - " + host;
+    if (MainFrame) WinSetWindowText(MainFrame, title.c_str());
+}
