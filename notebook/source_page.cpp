@@ -50,8 +50,8 @@ void init(HWND page) {
     const bool remote = !Settings.cSourceUrl.str().empty();
     WinCheckButton(page, remote ? sr::Remote : sr::ThisComputer, 1);
     setEntry(page, sr::Url, kLongFieldLimit, Settings.cSourceUrl);
-    setEntry(page, sr::User, kShortFieldLimit, Settings.cSourceUser);
-    setEntry(page, sr::Password, kShortFieldLimit, Settings.cSourcePass);
+    setEntry(page, sr::User, kLongFieldLimit, Settings.cSourceUser);
+    setEntry(page, sr::Password, kLongFieldLimit, Settings.cSourcePass);
     enableRemote(page, remote);
     showState(page);
 }
