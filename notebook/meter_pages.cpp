@@ -1,6 +1,8 @@
 // The CPU, Memory and TCP/IP pages: sampling intervals, what the local meters draw, the uptime
 // source and the monitored interface. A drawing mode is one three-state check box whose text
 // names its state; every click moves it on and the page relabels it.
+#include <string>
+
 #include "app/settings.h"
 #include "notebook/notebook.h"
 #include "notebook/page_ids.h"
@@ -10,6 +12,7 @@
 #include "pm/dialogs.h"
 #include "pm/win.h"
 #include "samplers/interface_stats.h"
+#include "samplers/remote_source.h"
 #include "samplers/sample_history.h"
 
 namespace {
@@ -99,6 +102,19 @@ void trafficRelabel(HWND page) {
     WinEnableControl(page, t::Adaptive, modeState(page, t::Graph) == 1);
 }
 
+// Whether the list holds another machine's devices, which have no slot of this computer's.
+bool remoteListing = false;
+
+struct RemoteListing {
+    HWND combo;
+    std::string shown;  // the device the meter shows
+};
+
+void listRemoteDevice(void* context, const char* name) {
+    const auto& l = *static_cast<RemoteListing*>(context);
+    listInterface(reinterpret_cast<void*>(static_cast<uintptr_t>(l.combo)), -1, name, l.shown == name);
+}
+
 void trafficInit(HWND page) {
     setSpin(page, meter_page::Interval, 1, 100, Settings.iIPInterval);
     setMode(page, t::Graph, Settings.iIPGraphEnabled, kGraphTexts);
@@ -106,6 +122,16 @@ void trafficInit(HWND page) {
     checkFrom(page, t::Adaptive, Settings.iIPAdaptive);
     WinEnableControl(page, t::Adaptive, Settings.iIPGraphEnabled == 1);
     const HWND combo = WinWindowFromID(page, t::Interfaces);
+    remoteListing = remoteSourceActive();
+    if (remoteListing) {
+        // The devices of the machine the meters show.
+        RemoteListing listing{combo, {}};
+        RemoteTraffic shown;
+        if (remoteTraffic(Settings.cIPInterface.str().c_str(), shown) == NO_ERROR) listing.shown = shown.name;
+        listRemoteDevices(listRemoteDevice, &listing);
+        shownInterfaceItem = selectedInterface(page);
+        return;
+    }
     interfaceStats.fillInterfaceList(listInterface, reinterpret_cast<void*>(static_cast<uintptr_t>(combo)));
     shownInterfaceItem = selectedInterface(page);
 }
@@ -118,17 +144,25 @@ void trafficApply(HWND page) {
         char name[StringSetting::kSize] = {};
         WinSendDlgItemMsg(page, t::Interfaces, LM_QUERYITEMTEXT,
                           MPFROM2SHORT(static_cast<USHORT>(item), static_cast<USHORT>(sizeof name - 1)), MPFROMP(name));
-        // The slot is kept for the interface chosen; one listed without a slot gets one now.
-        LONG slot = static_cast<LONG>(
-            LONGFROMMR(WinSendDlgItemMsg(page, t::Interfaces, LM_QUERYITEMHANDLE, MPFROMSHORT(static_cast<USHORT>(item)), 0)));
-        const LONG kept = showInterface(name);
-        if (slot < 0) slot = kept;
-        if (slot >= 0) {
-            if (slot != Settings.iIPCurrent) resetSampleHistory(trafficHistory);
-            // The name goes with the slot, so a restart shows this interface whatever slot it
-            // then has.
-            Settings.cIPInterface = name;
-            Settings.iIPCurrent = slot;
+        if (remoteListing) {
+            // Another machine's device, kept by its name alone; this computer's slot stays.
+            if (Settings.cIPInterface.str() != name) {
+                resetSampleHistory(trafficHistory);
+                Settings.cIPInterface = name;
+            }
+        } else {
+            // The slot is kept for the interface chosen; one listed without a slot gets one now.
+            LONG slot = static_cast<LONG>(
+                LONGFROMMR(WinSendDlgItemMsg(page, t::Interfaces, LM_QUERYITEMHANDLE, MPFROMSHORT(static_cast<USHORT>(item)), 0)));
+            const LONG kept = showInterface(name);
+            if (slot < 0) slot = kept;
+            if (slot >= 0) {
+                if (slot != Settings.iIPCurrent) resetSampleHistory(trafficHistory);
+                // The name goes with the slot, so a restart shows this interface whatever slot
+                // it then has.
+                Settings.cIPInterface = name;
+                Settings.iIPCurrent = slot;
+            }
         }
     }
     Settings.iIPInterval = querySpinValue(page, meter_page::Interval);

@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "pm/dos.h"
+#include "samplers/reading_report.h"
 #include "samplers/remote_source.h"
 #include "samplers/sample_history.h"
 
@@ -132,7 +133,9 @@ MonitorPass cpuLoadPass(CpuMonitorState& st) {
     MonitorPass pass;
     followSource(st);
     const ULONG interval = samplerSeconds(Settings.iCPUInterval);
-    if (readCpuLoad() == NO_ERROR) {
+    const APIRET rc = readCpuLoad();
+    reportSamplerReading(Meter::cpu, rc, "node_cpu_seconds_total");
+    if (rc == NO_ERROR) {
         const bool all = Settings.iCPUAll != 0;
         st.p0 = all ? machineCpuLoad() : cpuLoadOf(0);
         st.p1 = all ? busiestCpuLoad() : cpuLoadOf(1);

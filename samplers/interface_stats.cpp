@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/settings.h"
+#include "samplers/reading_report.h"
 #include "samplers/remote_source.h"
 #include "samplers/sample_history.h"
 #include "samplers/sampler_clock.h"
@@ -200,7 +201,9 @@ MonitorPass remoteTrafficPass() {
     Settings.cIPInterface.copyTo(name);
     MonitorPass pass;
     pass.sleepMs = samplerSeconds(Settings.iIPInterval) * 1000;
-    if (remoteTraffic(name, t) != NO_ERROR) {
+    const APIRET rc = remoteTraffic(name, t);
+    reportSamplerReading(Meter::traffic, rc, "byte counters of that device");
+    if (rc != NO_ERROR) {
         pushTrafficHistory(saturated(trafficInRate.load(std::memory_order_relaxed)),
                            saturated(trafficOutRate.load(std::memory_order_relaxed)));
         pass.invalidations = 1;
@@ -221,6 +224,7 @@ MonitorPass remoteTrafficPass() {
 MonitorPass trafficPass(InterfaceStats& stats) {
     if (remoteSourceActive()) return remoteTrafficPass();
     stats.refresh();
+    reportSamplerReading(Meter::traffic, NO_ERROR, "");
     const LONG cur = currentInterfaceSlot();
     const ULONG inRate = stats.rateIn[cur];
     const ULONG outRate = stats.rateOut[cur];

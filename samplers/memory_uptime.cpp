@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pm/dos_perf.h"
+#include "samplers/reading_report.h"
 #include "samplers/remote_source.h"
 #include "samplers/sampler_clock.h"
 
@@ -58,12 +59,14 @@ APIRET readUptime(Uptime& out) {
 MonitorPass freeMemoryPass() {
     if (remoteSourceActive()) {
         uint64_t bytes = 0, total = 0;
-        if (remoteFreeMemory(&bytes, &total) == NO_ERROR) {
+        const APIRET rc = remoteFreeMemory(&bytes, &total);
+        reportSamplerReading(Meter::memory, rc, "node_memory_MemAvailable_bytes");
+        if (rc == NO_ERROR) {
             Settings.freeMemory.store(bytes, std::memory_order_relaxed);
             Settings.totalMemory.store(total, std::memory_order_relaxed);
         }
     } else {
-        readFreeMemory(Settings.freeMemory);
+        reportSamplerReading(Meter::memory, readFreeMemory(Settings.freeMemory), "");
         uint64_t total = 0;
         if (DosMemTotal(&total) == NO_ERROR) Settings.totalMemory.store(total, std::memory_order_relaxed);
     }

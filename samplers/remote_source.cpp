@@ -285,6 +285,12 @@ APIRET remoteCpuCounters(CPUUTIL* total, CPUUTIL* processors, ULONG records, ULO
     return NO_ERROR;
 }
 
+int remoteProcessorCount() {
+    Source& s = source();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.haveFigures && s.figures->cpuValid ? s.figures->listed : 0;
+}
+
 APIRET remoteFreeMemory(uint64_t* bytes, uint64_t* total) {
     Source& s = source();
     std::lock_guard<std::mutex> hold(s.lock);

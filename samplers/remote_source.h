@@ -49,6 +49,9 @@ APIRET remoteFreeMemory(uint64_t* bytes, uint64_t* total = nullptr);
 // Seconds since the machine started: that of the fetch, and the seconds since it.
 APIRET remoteUptime(ULONG* seconds);
 
+// The processors on the latest good page, 0 before one.
+int remoteProcessorCount();
+
 // One network device of the remote machine, as the traffic meter shows it.
 struct RemoteTraffic {
     char name[64] = {};

@@ -11,9 +11,11 @@
 #include "net/mail_push.h"
 #include "net/site_watch.h"
 #include "pm/dos_time.h"
+#include "pm/http_get.h"
 #include "pm/ifstats.h"
 #include "pm/win.h"
 #include "samplers/interface_stats.h"
+#include "samplers/remote_source.h"
 #include "ui/meter_painting.h"
 
 namespace {
@@ -77,9 +79,17 @@ void addStaleness(std::string& out, Meter m) {
     if (st.everRead) add(out, "Last good reading: %s", clockOf(st.lastSuccess).c_str());
 }
 
+// Whose figures a pane shows, when they are another machine's.
+void addSource(std::string& out) {
+    if (!remoteSourceActive()) return;
+    std::string host = pm::httpUrlHost(Settings.cSourceUrl.str().c_str());
+    add(out, "Figures of %s, from its node exporter", host.empty() ? "?" : host.c_str());
+}
+
 std::string cpuTip() {
     std::string out;
-    int32_t n = Settings.processorCount.load(relaxed);
+    addSource(out);
+    int32_t n = remoteSourceActive() ? remoteProcessorCount() : Settings.processorCount.load(relaxed);
     int32_t l0 = Settings.cpuLoad[0].load(relaxed), l1 = Settings.cpuLoad[1].load(relaxed);
     if (n <= 1) {
         add(out, "CPU load: %d%% (one processor)", l0);
@@ -109,6 +119,7 @@ std::string upWords(ULONG days, ULONG hours, ULONG minutes) {
 
 std::string memoryTip() {
     std::string out;
+    addSource(out);
     uint64_t free = Settings.freeMemory.load(relaxed);
     uint64_t total = Settings.totalMemory.load(relaxed);
     if (total)
@@ -152,8 +163,16 @@ void addSites(std::string& out) {
 
 std::string trafficTip() {
     std::string out;
+    addSource(out);
     char name[64] = "";
-    if (!statsNameOfSlot(currentInterfaceSlot(), name, sizeof name)) std::snprintf(name, sizeof name, "none");
+    if (remoteSourceActive()) {
+        RemoteTraffic t;
+        const std::string wanted = Settings.cIPInterface.str();
+        if (remoteTraffic(wanted.c_str(), t) == NO_ERROR) std::snprintf(name, sizeof name, "%s", t.name);
+        else std::snprintf(name, sizeof name, "%s", wanted.empty() ? "none" : wanted.c_str());
+    } else if (!statsNameOfSlot(currentInterfaceSlot(), name, sizeof name)) {
+        std::snprintf(name, sizeof name, "none");
+    }
     add(out, "Interface %s", name);
     ULONG in = trafficInRate.load(relaxed), outRate = trafficOutRate.load(relaxed);
     add(out, "In: %s/s (%s bytes/s), out: %s/s (%s bytes/s)", bytes(in).c_str(), grouped(in).c_str(),

@@ -3,6 +3,7 @@
 #include "tests/notebook/page_fixture.h"
 
 #include "samplers/interface_stats.h"
+#include "samplers/remote_source.h"
 #include "samplers/sample_history.h"
 
 namespace c = cpu_page;
@@ -240,6 +241,32 @@ TEST_F(TrafficPage, ApplyEmptiesTheHistoryOnlyForAnotherInterface) {
         WinDestroyWindow(page);
         page = 0;
     }
+}
+
+TEST_F(TrafficPage, AnotherMachinesDevicesAreListedAndKeptByName) {
+    Settings.cSourceUrl = "http://127.0.0.1:1/metrics";
+    const std::string remote =
+        "node_network_receive_bytes_total{device=\"lo\"} 1\nnode_network_transmit_bytes_total{device=\"lo\"} 1\n"
+        "node_network_receive_bytes_total{device=\"enp1s0\"} 1\nnode_network_transmit_bytes_total{device=\"enp1s0\"} 1\n"
+        "node_network_receive_bytes_total{device=\"wg0\"} 1\nnode_network_transmit_bytes_total{device=\"wg0\"} 1\n";
+    takeRemotePage(remote.data(), remote.size());
+    Settings.iIPCurrent = 2;
+    Settings.cIPInterface = "";  // none chosen: the first that is not the loopback is shown
+    open(trafficPageProc, IDD_TRAFFIC_PAGE);
+    EXPECT_EQ(items(t::Interfaces), (std::vector<std::string>{"lo", "enp1s0", "wg0"}));
+    EXPECT_EQ(selection(t::Interfaces), 1);
+    select(t::Interfaces, 2);
+    fillHistory(trafficHistory);
+    apply();
+    EXPECT_EQ(Settings.cIPInterface.str(), "wg0");
+    EXPECT_EQ(Settings.iIPCurrent, 2);  // this computer's slot is left alone
+    EXPECT_EQ(historyCount(trafficHistory), 0);
+    WinDestroyWindow(page);
+    page = 0;
+    open(trafficPageProc, IDD_TRAFFIC_PAGE);
+    EXPECT_EQ(selection(t::Interfaces), 2);
+    Settings.cSourceUrl = "";
+    Settings.cIPInterface = "";
 }
 
 TEST_F(TrafficPage, WithoutInterfaceStatisticsTheListIsEmptyAndTheSlotStays) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/meter_status.h"
 #include "app/settings.h"
 #include "pm/dos_perf.h"
 #include "pm/http_get.h"
@@ -36,6 +38,7 @@ struct RemoteSource : ::testing::Test {
     void TearDown() override { reset(); }
     static void reset() {
         stopRemoteSource();
+        for (Meter m : {Meter::cpu, Meter::memory, Meter::traffic}) resetMeterStatus(m);
         Settings.cSourceUrl = "";
         Settings.cSourceUser = "";
         Settings.cSourcePass = "";
@@ -142,9 +145,17 @@ TEST_F(RemoteSource, AFailingSourceKeepsTheFiguresShownAndSaysSinceWhenAndWhy) {
         EXPECT_EQ(remoteCpuCounters(&total, nullptr, 0, nullptr), ERROR_NOT_READY);
         freeMemoryPass();
         EXPECT_EQ(Settings.freeMemory.load(), 123456789u);  // never a fall to zero
+        // The meter is marked old, with the machine and the reason.
+        const MeterStatus m = meterStatus(Meter::memory);
+        EXPECT_TRUE(m.stale);
+        EXPECT_TRUE(m.everRead);
+        EXPECT_EQ(m.reason.rfind("127.0.0.1: ", 0), 0u) << m.reason;
+        EXPECT_NE(m.reason.find(f.reason), std::string::npos) << m.reason;
     }
     // A good page again: fresh, with nothing left of the failure.
     take(good);
+    freeMemoryPass();
+    EXPECT_FALSE(meterStatus(Meter::memory).stale);
     st = remoteSourceStatus();
     EXPECT_FALSE(st.failing);
     EXPECT_TRUE(st.reason.empty());
@@ -164,6 +175,7 @@ TEST_F(RemoteSource, AFigureThePageGetsWrongIsLeftAsItWas) {
         uint64_t bytes = 0;
         EXPECT_EQ(remoteFreeMemory(&bytes), ERROR_READ_FAULT);
         freeMemoryPass();
+        EXPECT_NE(meterStatus(Meter::memory).reason.find("no usable node_memory_MemAvailable_bytes"), std::string::npos);
         EXPECT_EQ(Settings.freeMemory.load(), 5000000000u);
     }
 }
@@ -281,14 +293,17 @@ TEST_F(RemoteSource, TheExportersFiguresMatchTheLocalOnesOfTheSameSeconds) {
     struct Ends {
         CPUUTIL remoteTotal, localTotal;
         uint64_t rx, tx;
-        std::chrono::steady_clock::time_point at;
+        std::chrono::steady_clock::time_point fetchStart, fetchEnd;
+        double exporterTime;  // its node_time_seconds
     };
+    auto figures = std::make_unique<NodeFigures>();
     auto readEnds = [&](Ends& e) {
-        const auto before = std::chrono::steady_clock::now();
+        e.fetchStart = std::chrono::steady_clock::now();
         pm::HttpResult r = fetchInto(exporter.url(), page);
         ASSERT_TRUE(r.ok()) << r.reason;
-        // The exporter read its counters within the fetch: its middle is the best guess of when.
-        e.at = before + (std::chrono::steady_clock::now() - before) / 2;
+        e.fetchEnd = std::chrono::steady_clock::now();
+        ASSERT_TRUE(readNodeFigures(page, *figures));
+        e.exporterTime = figures->timeSeconds;
         e.rx = localLoopback(true);
         e.tx = localLoopback(false);
         ASSERT_EQ(DosPerfQueryCounters(&e.localTotal, nullptr, 0, nullptr), NO_ERROR);
@@ -325,18 +340,32 @@ TEST_F(RemoteSource, TheExportersFiguresMatchTheLocalOnesOfTheSameSeconds) {
 
     RemoteTraffic t;
     ASSERT_EQ(remoteTraffic("lo", t), NO_ERROR);
-    const double seconds = std::chrono::duration<double>(last.at - first.at).count();
-    const double localIn = static_cast<double>(last.rx - first.rx) / seconds;
+    // The rates are taken over the exporter's own clock, which must lie within the fetches.
+    const double exporterSeconds = last.exporterTime - first.exporterTime;
+    auto between = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
+    EXPECT_GE(exporterSeconds, between(first.fetchEnd, last.fetchStart) - 0.05);
+    EXPECT_LE(exporterSeconds, between(first.fetchStart, last.fetchEnd) + 0.05);
+    // Over those seconds, this computer counted what the exporter did: the load ran between the
+    // two readings of each side, so only the few bytes of a fetch differ.
+    const double localIn = static_cast<double>(last.rx - first.rx) / exporterSeconds;
+    const double localOut = static_cast<double>(last.tx - first.tx) / exporterSeconds;
     EXPECT_GT(localIn, 50e6);
     RecordProperty("traffic", std::to_string(t.inRate) + " remote, " + std::to_string(localIn) + " local");
     EXPECT_NEAR(t.inRate, localIn, localIn * 0.05);
-    EXPECT_NEAR(t.outRate, static_cast<double>(last.tx - first.tx) / seconds, localIn * 0.05);
+    EXPECT_NEAR(t.outRate, localOut, localOut * 0.05);
 
-    uint64_t remoteFree = 0, localFree = 0;
+    // Memory moves with whatever else the machine runs: the exporter's figure lies within 1 % of
+    // the local ones read just before and just after its fetch.
+    uint64_t before = 0, after = 0, remoteFree = 0;
+    ASSERT_EQ(Dos16MemAvail(&before), NO_ERROR);
+    ASSERT_TRUE(fetchInto(exporter.url(), page).ok());
+    ASSERT_EQ(Dos16MemAvail(&after), NO_ERROR);
+    ASSERT_TRUE(takeRemotePage(page.data(), page.size()));
     ASSERT_EQ(remoteFreeMemory(&remoteFree), NO_ERROR);
-    ASSERT_EQ(Dos16MemAvail(&localFree), NO_ERROR);
-    RecordProperty("memory", std::to_string(remoteFree) + " remote, " + std::to_string(localFree) + " local");
-    EXPECT_NEAR(static_cast<double>(remoteFree), static_cast<double>(localFree), localFree * 0.01);
+    RecordProperty("memory", std::to_string(remoteFree) + " remote, " + std::to_string(before) + " to " +
+                                 std::to_string(after) + " local");
+    EXPECT_GE(static_cast<double>(remoteFree), std::min(before, after) * 0.99);
+    EXPECT_LE(static_cast<double>(remoteFree), std::max(before, after) * 1.01);
 
     ULONG remoteUp = 0, localUp = 0;
     ASSERT_EQ(remoteUptime(&remoteUp), NO_ERROR);
