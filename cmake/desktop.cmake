@@ -100,9 +100,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TARVEX_HOMEPAGE}")
 # Library dependencies come from the executable itself (dpkg-shlibdeps, of dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Text needs a font, mail over TLS the system's OpenSSL (loaded at the first TLS check, so
-# not found by dpkg-shlibdeps) and certificates, and desktop notifications libsystemd's sd-bus
-# (loaded at the first notification).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, libssl3 | libssl3t64, ca-certificates, libsystemd0")
+# not found by dpkg-shlibdeps) and certificates, desktop notifications libsystemd's sd-bus
+# (loaded at the first notification), and another machine's figures libcurl (loaded when a
+# metrics URL is set).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, libssl3 | libssl3t64, ca-certificates, libsystemd0, libcurl4 | libcurl4t64")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
