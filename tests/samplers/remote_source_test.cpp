@@ -289,32 +289,38 @@ TEST_F(RemoteSource, TheExportersFiguresMatchTheLocalOnesOfTheSameSeconds) {
     Settings.cIPInterface = "lo";
     std::string page;
 
-    // Both ends of one interval, remote and local, each read back to back.
-    struct Ends {
-        CPUUTIL remoteTotal, localTotal;
+    // Both ends of one interval. The exporter reads the counters somewhere within its fetch, so
+    // this computer's are read just before and just after it: the remote figures lie between.
+    struct Local {
+        CPUUTIL total;
         uint64_t rx, tx;
-        std::chrono::steady_clock::time_point fetchStart, fetchEnd;
+        std::chrono::steady_clock::time_point at;
+    };
+    struct Ends {
+        Local before, after;
+        CPUUTIL remoteTotal;
         double exporterTime;  // its node_time_seconds
+    };
+    auto readLocal = [](Local& l) {
+        l.at = std::chrono::steady_clock::now();
+        l.rx = localLoopback(true);
+        l.tx = localLoopback(false);
+        ASSERT_EQ(DosPerfQueryCounters(&l.total, nullptr, 0, nullptr), NO_ERROR);
     };
     auto figures = std::make_unique<NodeFigures>();
     auto readEnds = [&](Ends& e) {
-        e.fetchStart = std::chrono::steady_clock::now();
+        readLocal(e.before);
         pm::HttpResult r = fetchInto(exporter.url(), page);
         ASSERT_TRUE(r.ok()) << r.reason;
-        e.fetchEnd = std::chrono::steady_clock::now();
+        readLocal(e.after);
         ASSERT_TRUE(readNodeFigures(page, *figures));
         e.exporterTime = figures->timeSeconds;
-        e.rx = localLoopback(true);
-        e.tx = localLoopback(false);
-        ASSERT_EQ(DosPerfQueryCounters(&e.localTotal, nullptr, 0, nullptr), NO_ERROR);
         ASSERT_TRUE(takeRemotePage(page.data(), page.size()));
         ASSERT_EQ(remoteCpuCounters(&e.remoteTotal, nullptr, 0, nullptr), NO_ERROR);
     };
     Ends first, last;
     readEnds(first);
-    // A known load between them: one processor busy all along, and 200 MB over the loopback,
-    // inside an interval long enough that the few milliseconds between a remote and a local
-    // reading count for little.
+    // A known load between them: one processor busy all along, and 200 MB over the loopback.
     std::atomic<bool> spin{true};
     std::thread busy([&] {
         volatile uint64_t x = 0;
@@ -327,32 +333,42 @@ TEST_F(RemoteSource, TheExportersFiguresMatchTheLocalOnesOfTheSameSeconds) {
     spin = false;
     busy.join();
 
-    auto load = [](const CPUUTIL& a, const CPUUTIL& b) {
-        const double busyDelta = (b.ulBusyHigh * 4294967296.0 + b.ulBusyLow) - (a.ulBusyHigh * 4294967296.0 + a.ulBusyLow);
-        const double timeDelta = (b.ulTimeHigh * 4294967296.0 + b.ulTimeLow) - (a.ulTimeHigh * 4294967296.0 + a.ulTimeLow);
-        return busyDelta / timeDelta * 100.0;
-    };
-    const double remoteLoad = load(first.remoteTotal, last.remoteTotal);
-    const double localLoad = load(first.localTotal, last.localTotal);
-    RecordProperty("cpu", std::to_string(remoteLoad) + " remote, " + std::to_string(localLoad) + " local");
-    EXPECT_NEAR(remoteLoad, localLoad, 5.0);
+    // CPU: the remote load lies within a few points of the local loads over the shortest and the
+    // longest interval the two readings can span.
+    auto busyOf = [](const CPUUTIL& u) { return u.ulBusyHigh * 4294967296.0 + u.ulBusyLow; };
+    auto timeOf = [](const CPUUTIL& u) { return u.ulTimeHigh * 4294967296.0 + u.ulTimeLow; };
+    const double remoteLoad = (busyOf(last.remoteTotal) - busyOf(first.remoteTotal)) /
+                              (timeOf(last.remoteTotal) - timeOf(first.remoteTotal)) * 100.0;
+    const double busyShort = busyOf(last.before.total) - busyOf(first.after.total);
+    const double busyLong = busyOf(last.after.total) - busyOf(first.before.total);
+    const double timeShort = timeOf(last.before.total) - timeOf(first.after.total);
+    const double timeLong = timeOf(last.after.total) - timeOf(first.before.total);
+    const double lowest = busyShort / timeLong * 100.0, highest = busyLong / timeShort * 100.0;
+    RecordProperty("cpu", std::to_string(remoteLoad) + " remote, " + std::to_string(lowest) + " to " +
+                              std::to_string(highest) + " local");
+    EXPECT_GE(remoteLoad, lowest - 3.0);
+    EXPECT_LE(remoteLoad, highest + 3.0);
     EXPECT_GT(remoteLoad, 0.0);
 
     RemoteTraffic t;
     ASSERT_EQ(remoteTraffic("lo", t), NO_ERROR);
-    // The rates are taken over the exporter's own clock, which must lie within the fetches.
+    // The rates are taken over the exporter's own clock, which lies within the fetches.
     const double exporterSeconds = last.exporterTime - first.exporterTime;
-    auto between = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
-    EXPECT_GE(exporterSeconds, between(first.fetchEnd, last.fetchStart) - 0.05);
-    EXPECT_LE(exporterSeconds, between(first.fetchStart, last.fetchEnd) + 0.05);
-    // Over those seconds, this computer counted what the exporter did: the load ran between the
-    // two readings of each side, so only the few bytes of a fetch differ.
-    const double localIn = static_cast<double>(last.rx - first.rx) / exporterSeconds;
-    const double localOut = static_cast<double>(last.tx - first.tx) / exporterSeconds;
-    EXPECT_GT(localIn, 50e6);
-    RecordProperty("traffic", std::to_string(t.inRate) + " remote, " + std::to_string(localIn) + " local");
-    EXPECT_NEAR(t.inRate, localIn, localIn * 0.05);
-    EXPECT_NEAR(t.outRate, localOut, localOut * 0.05);
+    auto between = [](const Local& a, const Local& b) { return std::chrono::duration<double>(b.at - a.at).count(); };
+    EXPECT_GE(exporterSeconds, between(first.after, last.before) - 0.05);
+    EXPECT_LE(exporterSeconds, between(first.before, last.after) + 0.05);
+    // Over those seconds this computer counted the bytes the exporter did, within 5 %.
+    auto check = [&](uint64_t Local::*counter, ULONG rate, const char* what) {
+        const double least = static_cast<double>(last.before.*counter - first.after.*counter) / exporterSeconds;
+        const double most = static_cast<double>(last.after.*counter - first.before.*counter) / exporterSeconds;
+        RecordProperty(what, std::to_string(rate) + " remote, " + std::to_string(least) + " to " +
+                                 std::to_string(most) + " local");
+        EXPECT_GT(least, 50e6) << what;
+        EXPECT_GE(rate, least * 0.95) << what;
+        EXPECT_LE(rate, most * 1.05) << what;
+    };
+    check(&Local::rx, t.inRate, "traffic_in");
+    check(&Local::tx, t.outRate, "traffic_out");
 
     // Memory moves with whatever else the machine runs: the exporter's figure lies within 1 % of
     // the local ones read just before and just after its fetch.
