@@ -138,7 +138,7 @@ struct SettingsDialog : ::testing::Test {
     static void quit(Display* dd, x11test::Monitor& mon, Window w) { x11test::closeAndWait(dd, mon, w); }
 };
 
-TEST_F(SettingsDialog, OpensFromTheMenuWithSevenTabsAndTheKeyboardWorksIt) {
+TEST_F(SettingsDialog, OpensFromTheMenuWithEightTabsAndTheKeyboardWorksIt) {
     x11test::Monitor mon(x11test::testFolder("settings"));
     ASSERT_TRUE(mon.start());
     Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
@@ -164,12 +164,12 @@ TEST_F(SettingsDialog, OpensFromTheMenuWithSevenTabsAndTheKeyboardWorksIt) {
     x11test::pause(300ms);
     std::set<size_t> pages;
     pages.insert(bandHash(grab(d, dlg), 0.2, 0.85));
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         x11test::key(d, XK_Right);
         x11test::pause(250ms);
         pages.insert(bandHash(grab(d, dlg), 0.2, 0.85));
     }
-    EXPECT_EQ(pages.size(), 7u) << "the notebook does not show seven pages";
+    EXPECT_EQ(pages.size(), 8u) << "the notebook does not show eight pages";
     // The last page is About: its large title is there.
     Box ink = darkInk(grab(d, dlg));
     ASSERT_FALSE(ink.empty());
