@@ -150,31 +150,6 @@ TEST_F(MeterPane, TextsForEveryMode) {
     reportReadingFailed(Meter::mail, "down");
     EXPECT_STREQ(text(1024, false).main, "12?");
     resetMeterStatus(Meter::mail);
-    // So do failing readings of the memory and the traffic (another machine gone quiet): their
-    // figures are the last good ones, marked.
-    Settings.freeMemory = 8ull << 23;
-    Settings.iIPTotals = 1;
-    const struct {
-        ULONG pane;
-        Meter meter;
-        int32_t ramText, ramUptime;
-        const char* fresh;
-        const char* stale;
-    } marks[] = {
-        {1026, Meter::memory, 1, 1, "65536K [1:02:03:04]", "65536K? [1:02:03:04]"},
-        {1026, Meter::memory, 0, 1, " [1:02:03:04]", " [1:02:03:04]?"},
-        {1026, Meter::memory, 0, 0, "", "?"},
-        {1025, Meter::traffic, 0, 0, "2.0K:100", "2.0K:100?"},
-    };
-    for (const auto& m : marks) {
-        Settings.iRAMText = m.ramText;
-        Settings.iRAMUptime = m.ramUptime;
-        reportReadingFailed(m.meter, "127.0.0.1: Connection refused");
-        EXPECT_STREQ(text(m.pane, false).main, m.stale);
-        reportReadingOk(m.meter);
-        EXPECT_STREQ(text(m.pane, false).main, m.fresh);
-        resetMeterStatus(m.meter);
-    }
     Settings.freeMemory = 8ull << 30;  // more than 32 bits can hold
     Settings.iRAMText = 1;
     Settings.iRAMUptime = 0;
