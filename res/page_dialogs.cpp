@@ -51,7 +51,7 @@ constexpr const char* kPageFont = "8.Helv";
 namespace g = general_page;
 constexpr DLGITEM generalItems[] = {
     // The pane texts: their size and their units, in a row above the groups.
-    label(g::TextSizeText, "Pane ~text size", 6, 133, 52, 9),
+    label(g::TextSizeText, "Pane text size", 6, 133, 52, 9),
     numericSpin(g::TextSize, 60, 133, 28, 9),
     label(g::PointsText, "points", 92, 133, 26, 9),
     checkBox(g::CompactUnits, "Co~mpact units (21.3G, 1.2K/s)", 124, 133, 94, 9),
