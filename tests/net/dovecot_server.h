@@ -57,17 +57,22 @@ inline bool realRoot() {
     return inside == 0 && outside == 0 && count > 65534;
 }
 
-// A loopback port that nothing listens on right now.
-inline uint16_t freePort() {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len);
-    close(s);
-    return ntohs(sa.sin_port);
+// Loopback ports that nothing listens on right now, all different: the sockets that found
+// them stay bound until every one is chosen, so the system cannot hand out one port twice.
+template <size_t N>
+inline void freePorts(uint16_t (&ports)[N]) {
+    int socks[N];
+    for (size_t i = 0; i < N; ++i) {
+        socks[i] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(socks[i], reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        socklen_t len = sizeof sa;
+        getsockname(socks[i], reinterpret_cast<sockaddr*>(&sa), &len);
+        ports[i] = ntohs(sa.sin_port);
+    }
+    for (int s : socks) close(s);
 }
 
 // Runs a program with its arguments, the input given on its standard input; its output and
@@ -241,7 +246,7 @@ private:
         pw.close();
         chmod((dir_ + "/passwd").c_str(), 0644);
 
-        for (uint16_t& p : ports_) p = freePort();
+        freePorts(ports_);
         if (options_.pop3Port) ports_[2] = options_.pop3Port;
         std::ofstream c(config());
         c << "instance_name = tarvex-test-" << getpid() << "-" << ports_[0] << "\n"
