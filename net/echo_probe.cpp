@@ -15,6 +15,22 @@ constexpr BYTE kEchoRequest = 8;
 constexpr BYTE kPayloadByte = 0x5A;
 
 double ticks(const QWORD& t) { return t.ulHi * 4294967296.0 + t.ulLo; }
+
+// Each probing thread keeps its echo socket from one probe to the next. What a past probe left
+// unread (a late reply, an error about it) carries that probe's sequence number and is passed
+// over by the next one.
+struct KeptEchoSocket {
+    LONG s = -1;
+    ~KeptEchoSocket() {
+        if (s >= 0) tcpipClose(s);
+    }
+};
+
+LONG keptEchoSocket(const BYTE identifier[2]) {
+    thread_local KeptEchoSocket kept;
+    if (kept.s < 0) kept.s = tcpipEchoSocket(identifier);
+    return kept.s;
+}
 }  // namespace
 
 USHORT icmpChecksum(const void* bytes, ULONG length) {
@@ -61,7 +77,7 @@ LONG pingHostWithin(PCSZ host, LONG size, ULONG waitMs) {
     if (frequency == 0) return -1;
     PID pid = DosQueryProcessId();
     const BYTE identifier[2] = {static_cast<BYTE>(pid & 0xFF), static_cast<BYTE>((pid >> 8) & 0xFF)};
-    LONG s = tcpipEchoSocket(identifier);
+    LONG s = keptEchoSocket(identifier);
     if (s < 0) return ECHO_NO_SOCKET;
 
     TCPIPADDR destination;
@@ -71,10 +87,7 @@ LONG pingHostWithin(PCSZ host, LONG size, ULONG waitMs) {
         ULONG resolved = TCPIP_INADDR_NONE;
         if (tcpipLookupHost(host, &resolved)) destination.address = resolved;
     }
-    if (destination.address == TCPIP_INADDR_NONE) {
-        tcpipClose(s);
-        return -1;
-    }
+    if (destination.address == TCPIP_INADDR_NONE) return -1;
 
     ULONG requestSize = static_cast<ULONG>(size) + 28;
     // Room for the largest message that can concern us whole, an error quoting our request
@@ -110,8 +123,6 @@ LONG pingHostWithin(PCSZ host, LONG size, ULONG waitMs) {
             break;
         }
     }
-    tcpipShutdown(s);
-    tcpipClose(s);
     return result;
 }
 

@@ -19,6 +19,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -470,8 +471,18 @@ LONG receiveQueuedIcmpError(int s, unsigned char* out, ULONG capacity, ULONG* fr
 }
 }  // namespace
 
+namespace {
+// Set at the first refusal of a ping socket (the process's group lies outside the stack's
+// ping_group_range): from then on an echo socket is a raw one straight away.
+std::atomic<bool> pingSocketRefused{false};
+}  // namespace
+
 LONG tcpipEchoSocket(const BYTE identifier[2]) {
-    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    int s = -1;
+    if (!pingSocketRefused.load(std::memory_order_relaxed)) {
+        s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (s < 0 && (errno == EACCES || errno == EPERM)) pingSocketRefused.store(true, std::memory_order_relaxed);
+    }
     if (s >= 0) {
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
