@@ -18,8 +18,10 @@ namespace g = general_page;
 namespace {
 
 constexpr const char* kRoleTexts[6] = {"Text      ", "Background", "Bar graph ", "Graph 1   ", "Graph 2   ", "Grid      "};
-constexpr const char* kLeftTexts[] = {"None", "Shutdown", "Find/Shutdown", "Lock/Find/Shutdown", "All"};
-constexpr const char* kRightTexts[] = {"None", "Tray List"};
+// How far the docked window reaches over the panel's items: to the left of the part it always
+// covers, in items of the panel's usual width, and one item to the right.
+constexpr const char* kLeftTexts[] = {"None", "1 item", "2 items", "3 items", "4 items"};
+constexpr const char* kRightTexts[] = {"None", "1 item"};
 constexpr LONG kSmallestPoints = 5;
 constexpr LONG kLargestPoints = 48;
 

@@ -12,6 +12,8 @@ namespace pm {
 
 namespace {
 
+constexpr const char* kDesktopBarTitle = "WarpCenter";
+
 // Handles of other programs' windows never come back to life for another window: one slot per
 // host id, for the life of the process.
 constexpr HWND kForeignTag = 0x40000000u;
@@ -167,7 +169,7 @@ ULONG WinQuerySwitchList(HAB, SWBLOCK* block, ULONG cb) {
     // Windows without a title are not in the list, as they are not in a task bar.
     std::vector<const DesktopWindow*> entries;
     for (const auto& d : list)
-        if (!d.title.empty()) entries.push_back(&d);
+        if (!d.title.empty() || d.bar) entries.push_back(&d);
     ULONG n = static_cast<ULONG>(entries.size());
     if (!block) return n;
     if (cb < sizeof(ULONG)) return 0;
@@ -181,7 +183,8 @@ ULONG WinQuerySwitchList(HAB, SWBLOCK* block, ULONG cb) {
         e.swctl.hwnd = handleOfHost(entries[i]->id);
         e.swctl.uchVisibility = entries[i]->visible ? SWL_VISIBLE : SWL_INVISIBLE;
         e.swctl.fbJump = SWL_JUMPABLE;
-        std::strncpy(e.swctl.szSwtitle, entries[i]->title.c_str(), MAXNAMEL + 3);
+        // The desktop's panel is listed as the bar that docking looks for.
+        std::strncpy(e.swctl.szSwtitle, entries[i]->bar ? kDesktopBarTitle : entries[i]->title.c_str(), MAXNAMEL + 3);
     }
     return n;
 }

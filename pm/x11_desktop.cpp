@@ -19,10 +19,12 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 
 #include "pm/x11_internal.h"
+#include "pm/x11_panels.h"
 
 namespace pm::x11 {
 namespace {
@@ -55,6 +57,7 @@ struct DesktopState {
     bool stackingChanged = false;  // _NET_CLIENT_LIST_STACKING to be read again
     unsigned long serial = 1;
     std::vector<Entry> list;  // bottom of the stacking first
+    Panels panels;            // the desktop's panels, listed or not
     std::vector<DesktopWindow> out;
     Atom stacking = 0, clientList = 0, netWmName = 0, utf8 = 0, wmCheck = 0, restack = 0;
 } ds;
@@ -191,6 +194,7 @@ void loadAll() {
     applyOrder(order);
     XSync(ds.dpy, False);
     XSetErrorHandler(old);
+    ds.panels.load(ds.dpy);
     ds.loaded = true;
     ds.stackingChanged = false;
 }
@@ -235,6 +239,7 @@ int systemHandler(void* event, void*) {
     auto* e = static_cast<XEvent*>(event);
     if (!ds.loaded) return 0;
     const ::Window r = root();
+    if (ds.panels.event(ds.dpy, *e)) ds.changed = true;
     switch (e->type) {
     case CreateNotify:
         if (!ds.managed && e->xcreatewindow.parent == r && !find(e->xcreatewindow.window)) {
@@ -365,6 +370,22 @@ bool desktopWindows(std::vector<DesktopWindow>& out, unsigned long* serial) {
             d.rect = RECTL{e.x, sh - (e.y + e.h), e.x + e.w, sh - e.y};
             ds.out.push_back(std::move(d));
         }
+        // The panel is the bar that docking looks for, at its frame's place; one that no list
+        // holds is added on top.
+        if (const Panel* p = ds.panels.bar(ds.dpy)) {
+            RECTL rect{p->x, sh - (p->y + p->h), p->x + p->w, sh - p->y};
+            auto it = std::find_if(ds.out.begin(), ds.out.end(),
+                                   [&](const DesktopWindow& d) { return d.id == p->client || d.id == p->frame; });
+            if (it == ds.out.end()) {
+                DesktopWindow d;
+                d.id = p->client;
+                ds.out.push_back(d);
+                it = ds.out.end() - 1;
+            }
+            it->bar = true;
+            it->visible = p->visible;
+            it->rect = rect;
+        }
     }
     if (XQLength(ds.dpy) > 0) ds.eventsWaiting = true;  // read with a reply meanwhile
     if (serial && *serial == ds.serial) return false;
@@ -373,11 +394,33 @@ bool desktopWindows(std::vector<DesktopWindow>& out, unsigned long* serial) {
     return true;
 }
 
+// Some window managers (fluxbox) raise a dock window on no request once a panel has been mapped
+// over it in the same layer: a dock window of ours asked for in vain for two seconds is mapped
+// anew, which puts it on top of the layer; twice at most until it needs no asking.
+struct VainRestacks {
+    ::Window me = 0;
+    unsigned long belowOf = 0;
+    std::chrono::steady_clock::time_point last{};
+    int asked = 0, remapped = 0;
+} vain;
+constexpr int kVainAsks = 8;
+
+void noteRestack(::Window me, unsigned long belowOf) {
+    auto now = std::chrono::steady_clock::now();
+    if (me != vain.me || belowOf != vain.belowOf || now - vain.last > std::chrono::seconds(1))
+        vain = VainRestacks{me, belowOf, now, 0, 0};
+    vain.last = now;
+    if (++vain.asked < kVainAsks || vain.remapped >= 2) return;
+    vain.asked = 0;
+    if (remapDockWindow(me)) ++vain.remapped;
+}
+
 void restack(unsigned long id, unsigned long belowOf) {
     ::Window me = id;
     if (!me) return;
     drain();
     if (!ds.loaded) loadAll();
+    if (ds.managed && isOurs(me)) noteRestack(me, belowOf);
     if (ds.managed) {
         // A managed window is restacked by the window manager, on our request.
         XEvent ev{};

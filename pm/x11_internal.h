@@ -40,6 +40,9 @@ void fillWindowSlots(Driver& drv);
 // A window the toolkit opened for us but the core does not know (a popup menu, the tracking
 // outline): not part of the desktop's window list, and never covered by our frames.
 bool isToolkitOnlyWindow(::Window w);
+// Maps one of our dock windows anew, which puts it on top of the window manager's dock layer;
+// false for other windows.
+bool remapDockWindow(::Window w);
 // The lowest of those that is shown now, 0 when none is.
 ::Window lowestToolkitOnlyWindow();
 

@@ -106,6 +106,16 @@ public:
         if ((from ^ roles) & DR_DOCK) {
             // Window managers read the type when they take a window on: the same X window is
             // withdrawn and mapped anew as a window of the other type, at the same place.
+            remap();
+            return;
+        }
+        requestDesktopRole(fl_xid(this), from, roles);
+    }
+
+    bool isDock() { return (role_ & DR_DOCK) && shown() && fl_xid(this); }
+
+    // Withdraws the window and maps it again with its present type and states.
+    void remap() {
             ::Window xw = fl_xid(this);
             XUnmapWindow(fl_display, xw);
             XEvent ev{};
@@ -114,17 +124,14 @@ public:
             ev.xunmap.window = xw;
             ev.xunmap.from_configure = False;
             XSendEvent(fl_display, ev.xunmap.event, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-            markX11WindowKind(xw, (roles & DR_DOCK) && kind_ == X11WindowKind::normal ? X11WindowKind::dock : kind_);
-            writeDesktopRole(xw, roles);
+            markX11WindowKind(xw, (role_ & DR_DOCK) && kind_ == X11WindowKind::normal ? X11WindowKind::dock : kind_);
+            writeDesktopRole(xw, role_);
             setListed(xw, listed_);
             XMoveWindow(fl_display, xw, x(), y());
             XMapWindow(fl_display, xw);
             requested_ = std::chrono::steady_clock::now();
             awaitingAnswer_ = true;
-            requestDesktopRole(xw, 0, roles);
-            return;
-        }
-        requestDesktopRole(fl_xid(this), from, roles);
+            requestDesktopRole(xw, 0, role_);
     }
     void hide() override {
         shown_ = false;
@@ -214,6 +221,11 @@ public:
                        dx, dy, false);
             return 1;
         }
+        case FL_SHOW:
+            // Mapped: the window manager has taken the window on. One that did so before the
+            // states arrived, and ignored the requests for an unmanaged window, hears them now.
+            if (role_ && !popup_ && shown() && fl_xid(this)) requestDesktopRole(fl_xid(this), 0, role_);
+            return Fl_Window::handle(e);
         case FL_FOCUS:
         case FL_UNFOCUS: return 1;
         case FL_DND_ENTER:
@@ -341,6 +353,14 @@ Fl_Cursor cursorFor(LONG sp) {
 }
 
 }  // namespace
+
+bool remapDockWindow(::Window w) {
+    auto* h = dynamic_cast<HostWin*>(fl_find(w));
+    if (!h || h->gone_ || !h->isDock()) return false;
+    h->remap();
+    XFlush(fl_display);
+    return true;
+}
 
 bool isToolkitOnlyWindow(::Window w) {
     Fl_Window* f = fl_find(w);

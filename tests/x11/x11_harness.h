@@ -281,12 +281,19 @@ public:
         posix_spawn_file_actions_destroy(&fa);
     }
     ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        // A program that does not end on SIGTERM within five seconds (fluxbox, now and then)
+        // is killed.
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
     }
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     // Ends the program now with the signal and waits for it.
     void stop(int sig) {
         if (pid_ <= 0) return;
