@@ -62,6 +62,20 @@ bool panelWindow(Display* d, ::Window w) {
     return isDockType(d, w) || hasProperty(d, w, a.strutPartial) || hasProperty(d, w, a.strut);
 }
 
+// The window itself or one below it, down to `levels` levels, that says it is a panel; 0 if none.
+::Window panelWithin(Display* d, ::Window w, int levels) {
+    if (fl_find(w)) return 0;
+    if (panelWindow(d, w)) return w;
+    if (levels == 0) return 0;
+    ::Window found = 0;
+    ::Window r, p, *kids = nullptr;
+    unsigned nk = 0;
+    if (XQueryTree(d, w, &r, &p, &kids, &nk) && kids)
+        for (unsigned i = 0; i < nk && !found; ++i) found = panelWithin(d, kids[i], levels - 1);
+    if (kids) XFree(kids);
+    return found;
+}
+
 }  // namespace
 
 bool Panels::examine(Display* d, ::Window top) {
@@ -78,18 +92,9 @@ bool Panels::examine(Display* d, ::Window top) {
 bool Panels::examineWindow(Display* d, ::Window top) {
     XWindowAttributes attr;
     if (!XGetWindowAttributes(d, top, &attr) || attr.c_class == InputOnly) return forget(top);
-    ::Window client = 0;
-    if (panelWindow(d, top)) {
-        client = top;
-    } else {
-        // A window manager's frame holds its client one level down.
-        ::Window r, p, *kids = nullptr;
-        unsigned nk = 0;
-        if (XQueryTree(d, top, &r, &p, &kids, &nk) && kids)
-            for (unsigned i = 0; i < nk && !client; ++i)
-                if (!fl_find(kids[i]) && panelWindow(d, kids[i])) client = kids[i];
-        if (kids) XFree(kids);
-    }
+    // A window manager's frame holds its client a level or two down (icewm's own task bar sits
+    // in a frame within a frame).
+    ::Window client = panelWithin(d, top, 2);
     if (!client) return forget(top);
     Panel n;
     n.frame = top;

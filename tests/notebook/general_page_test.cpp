@@ -148,7 +148,7 @@ TEST_F(GeneralPage, BehaviourLookAndOverlapAreStored) {
     EXPECT_EQ(text(g::LeftButtons), "None");
     send(g::LeftButtons, SPBM_SPINUP, MPFROMLONG(2), 0);
     pm::processPending();
-    EXPECT_EQ(text(g::LeftButtons), "Find/Shutdown");
+    EXPECT_EQ(text(g::LeftButtons), "2 items");
     send(g::RightButtons, SPBM_SPINUP, MPFROMLONG(1), 0);
     click(g::Float);
     click(g::Lock);
