@@ -4,6 +4,7 @@
 #include <FL/Fl.H>
 #include <X11/Xatom.h>
 
+#include <string>
 #include <vector>
 
 #include "pm/win.h"
@@ -16,7 +17,8 @@ Atom atom(const char* name) { return XInternAtom(fl_display, name, False); }
 
 const char* const kAtoms[] = {"_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP",
                               "_NET_CURRENT_DESKTOP", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK",
-                              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ICON"};
+                              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ICON", "_NET_SUPPORTING_WM_CHECK",
+                              "_NET_WM_NAME"};
 
 constexpr unsigned long kAllDesktops = 0xFFFFFFFFul;
 
@@ -85,6 +87,38 @@ void requestDesktopRole(::Window xw, ULONG from, ULONG to) {
         sendToRoot(xw, atom("_NET_WM_DESKTOP"), desk, 1, 0, 0);
     }
     XFlush(fl_display);
+}
+
+bool docksBecomeBars() {
+    // i3 takes every dock window into its bar area, sized to the screen's width: there a docked
+    // window stays a normal one (i3 floats it above its tiles), moved onto the bar.
+    static ::Window checked = 0;
+    static bool i3 = false;
+    ::Window root = RootWindow(fl_display, fl_screen);
+    Atom type;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window wm = 0;
+    if (XGetWindowProperty(fl_display, root, atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW, &type, &format,
+                           &n, &after, &data) == Success &&
+        data && n == 1)
+        wm = *reinterpret_cast<::Window*>(data);
+    if (data) XFree(data);
+    if (wm == checked) return i3;
+    checked = wm;
+    i3 = false;
+    if (!wm) return false;
+    auto old = XSetErrorHandler(ignoreXErrors);
+    data = nullptr;
+    if (XGetWindowProperty(fl_display, wm, atom("_NET_WM_NAME"), 0, 64, False, AnyPropertyType, &type, &format, &n,
+                           &after, &data) == Success &&
+        data)
+        i3 = std::string(reinterpret_cast<char*>(data), n) == "i3";
+    if (data) XFree(data);
+    XSync(fl_display, False);
+    XSetErrorHandler(old);
+    return i3;
 }
 
 void screenRects(std::vector<RECTL>& out) {

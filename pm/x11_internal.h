@@ -56,6 +56,9 @@ void writeDesktopRole(::Window xw, ULONG roles);
 // Asks the window manager to change the states of a mapped window from one set of roles to
 // the other (a change of DR_DOCK needs the window mapped anew: the caller does that).
 void requestDesktopRole(::Window xw, ULONG from, ULONG to);
+// Whether the window manager turns every dock window into a bar of its own (i3): a window that
+// docks is then no dock window.
+bool docksBecomeBars();
 // The screens (monitors) of the display, desktop coordinates.
 void screenRects(std::vector<RECTL>& out);
 

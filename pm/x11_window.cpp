@@ -83,7 +83,7 @@ public:
         if (creating && fl_xid(this)) {
             // The toolkit maps a new window within show(), with no hook before: the type goes
             // out right behind the map request, before the window manager can look.
-            markX11WindowKind(fl_xid(this), (role_ & DR_DOCK) && kind_ == X11WindowKind::normal ? X11WindowKind::dock : kind_);
+            markX11WindowKind(fl_xid(this), dockType() ? X11WindowKind::dock : kind_);
             if (!popup_) writeDesktopRole(fl_xid(this), role_);
             XMoveWindow(fl_display, fl_xid(this), wantX, wantY);
             Fl_Window::resize(wantX, wantY, w(), h());
@@ -103,7 +103,7 @@ public:
         ULONG from = role_;
         role_ = roles;
         if (popup_ || !shown() || !fl_xid(this)) return;
-        if ((from ^ roles) & DR_DOCK) {
+        if (((from ^ roles) & DR_DOCK) && kind_ == X11WindowKind::normal && !docksBecomeBars()) {
             // Window managers read the type when they take a window on: the same X window is
             // withdrawn and mapped anew as a window of the other type, at the same place.
             remap();
@@ -112,7 +112,8 @@ public:
         requestDesktopRole(fl_xid(this), from, roles);
     }
 
-    bool isDock() { return (role_ & DR_DOCK) && shown() && fl_xid(this); }
+    bool dockType() const { return (role_ & DR_DOCK) && kind_ == X11WindowKind::normal && !docksBecomeBars(); }
+    bool isDock() { return dockType() && shown() && fl_xid(this); }
 
     // Withdraws the window and maps it again with its present type and states.
     void remap() {
@@ -124,7 +125,7 @@ public:
             ev.xunmap.window = xw;
             ev.xunmap.from_configure = False;
             XSendEvent(fl_display, ev.xunmap.event, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-            markX11WindowKind(xw, (role_ & DR_DOCK) && kind_ == X11WindowKind::normal ? X11WindowKind::dock : kind_);
+            markX11WindowKind(xw, dockType() ? X11WindowKind::dock : kind_);
             writeDesktopRole(xw, role_);
             setListed(xw, listed_);
             XMoveWindow(fl_display, xw, x(), y());
