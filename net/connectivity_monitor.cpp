@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app/globals.h"
 #include "app/meter_status.h"
@@ -134,6 +135,7 @@ void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io) {
         io.sleep(period);
         return;
     }
+    bool changed = false;
     ULONG pause = period / entries;
     if (pause < kMinimumPause) pause = kMinimumPause;
     // Sites no longer listed are forgotten.
@@ -168,7 +170,7 @@ void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io) {
         if (answered == 0) {
             if (Settings.iConnBeep != 0) {
                 io.beep(kBeepHz, 1);
-                io.sleep(64);
+                changed = io.sleep(64);
                 io.beep(kBeepHz, 1);
             }
             if (Settings.iConnRunProg != 0) {
@@ -180,7 +182,7 @@ void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io) {
                 io.runProgram(path, state.arguments);
             }
         }
-        io.sleep(pause);
+        if (changed || io.sleep(pause)) return;
         if (end) entry = end + 1;
     }
 }
@@ -188,7 +190,27 @@ void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io) {
 namespace {
 void platformReleaseSites(char* sites) { std::free(sites); }
 void platformBeep(ULONG hz, ULONG ms) { DosBeep(hz, ms); }
-void platformSleep(ULONG ms) { DosSleep(ms); }
+// Posted by wakeConnectivityMonitor, reset by the pause it ends.
+HEV settingsChanged() {
+    static HEV hev = [] {
+        HEV h = 0;
+        DosCreateEventSem(nullptr, &h, 0, FALSE);
+        return h;
+    }();
+    return hev;
+}
+
+bool platformSleep(ULONG ms) {
+    HEV hev = settingsChanged();
+    if (!hev) {
+        DosSleep(ms);
+        return false;
+    }
+    if (DosWaitEventSem(hev, ms) != NO_ERROR) return false;
+    ULONG posts = 0;
+    DosResetEventSem(hev, &posts);
+    return true;
+}
 void platformRun(PCSZ path, const PCSZ* args) { runProgramWithArguments(path, args); }
 // The site's name, and what became of it; the site's notifications replace each other.
 void platformNotify(PCSZ site, bool answers) {
@@ -202,6 +224,10 @@ void platformNotify(PCSZ site, bool answers) {
 
 const ConnectivityIo connectivityPlatform = {copySiteList, platformReleaseSites, pingCount,  platformBeep,
                                              platformSleep, platformRun,          platformNotify};
+
+void wakeConnectivityMonitor() {
+    if (HEV hev = settingsChanged()) DosPostEventSem(hev);
+}
 
 void connectivityMonitor(HWND) {
     MonitorQueue q;

@@ -30,7 +30,9 @@ struct ConnectivityIo {
     void (*releaseSites)(char* sites);
     LONG (*ping)(PCSZ host, LONG tries, LONG size);
     void (*beep)(ULONG hz, ULONG ms);
-    void (*sleep)(ULONG ms);
+    // Sleeps up to ms; true when the settings changed meanwhile: the cycle then ends, and the
+    // next one takes the new site list.
+    bool (*sleep)(ULONG ms);
     void (*runProgram)(PCSZ path, const PCSZ* args);
     // A desktop notification that the site stopped answering (answers false) or answers again
     // (left out when null).
@@ -51,7 +53,8 @@ ULONG connectivityIntervalSeconds();
 // The number of entries in a site list text: the pieces between line feeds, where a line feed at
 // the very end starts no further entry.
 ULONG countSiteEntries(const char* sites);
-// One cycle: release the previous copy, take a new one, probe every entry, react, pause. A site
+// One cycle: release the previous copy, take a new one, probe every entry, react, pause; a pause
+// that ends for changed settings ends the cycle, so the next one takes them. A site
 // that was not answered (ping 0) beeps or starts the program, and the first time after it
 // answered (or since the start) tells of the loss in a notification; a site that answers again
 // after such a notification gets one more. One that could not be asked at all (ECHO_NO_SOCKET,
@@ -61,6 +64,9 @@ void connectivityCycle(ConnectivityState& state, const ConnectivityIo& io);
 
 // The platform's table: copySiteList, pingCount, DosBeep, DosSleep, runProgramWithArguments.
 extern const ConnectivityIo connectivityPlatform;
+
+// The settings changed (Apply): the monitor's pause ends now, and a new cycle starts with them.
+void wakeConnectivityMonitor();
 
 // Connectivity monitor thread procedure; it has no pane and its parameter is not used.
 void connectivityMonitor(HWND unused);

@@ -9,6 +9,8 @@
 #include "app/globals.h"
 #include "app/profile_settings.h"
 #include "app/settings.h"
+#include "net/connectivity_monitor.h"
+#include "net/mail_monitor.h"
 #include "notebook/pages.h"
 #include "pm/controls.h"
 #include "pm/dialogs.h"
@@ -142,4 +144,7 @@ void applySettings(HWND notebook) {
     }
     splitShowChild(MainFrame, ID_MAIL_PANE, Settings.iMailEnabled ? TRUE : FALSE);
     WinInvalidateRect(MainFrame, nullptr, TRUE);
+    // The mail and site checks take the new settings now, not once their sleep is over.
+    wakeMailMonitor();
+    wakeConnectivityMonitor();
 }

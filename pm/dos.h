@@ -1,4 +1,4 @@
-// Control program services: threads, sleeping, mutex semaphores, system information.
+// Control program services: threads, sleeping, mutex and event semaphores, system information.
 #pragma once
 
 #include "pm/types.h"
@@ -14,6 +14,8 @@ inline constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
 inline constexpr APIRET ERROR_TIMEOUT = 640;
 inline constexpr APIRET ERROR_NOT_OWNER = 288;
 inline constexpr APIRET ERROR_SEM_BUSY = 301;
+inline constexpr APIRET ERROR_ALREADY_POSTED = 299;
+inline constexpr APIRET ERROR_ALREADY_RESET = 300;
 inline constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
 inline constexpr APIRET ERROR_READ_FAULT = 30;
 inline constexpr APIRET ERROR_NOT_READY = 21;
@@ -39,6 +41,17 @@ APIRET DosReleaseMutexSem(HMTX hmtx);
 // closed handle fail with ERROR_INVALID_HANDLE, and a release by a thread that does not own it
 // with ERROR_NOT_OWNER.
 APIRET DosCloseMutexSem(HMTX hmtx);
+
+// Event semaphores (dos_event_sem.cpp): a post wakes every thread that waits and leaves the
+// semaphore posted until it is reset, so a post made while nobody waits wakes the next wait at
+// once. A post of a posted semaphore answers ERROR_ALREADY_POSTED, a reset of a reset one
+// ERROR_ALREADY_RESET (with the count of posts since the last reset, 0 then); a wait that times
+// out ERROR_TIMEOUT; a close while a thread waits ERROR_SEM_BUSY.
+APIRET DosCreateEventSem(PCSZ name, HEV* hev, ULONG attr, BOOL posted);
+APIRET DosPostEventSem(HEV hev);
+APIRET DosResetEventSem(HEV hev, ULONG* postCount);
+APIRET DosWaitEventSem(HEV hev, ULONG timeoutMs);
+APIRET DosCloseEventSem(HEV hev);
 
 // Fills (last - first + 1) 32-bit values starting at index first.
 APIRET DosQuerySysInfo(ULONG first, ULONG last, void* buf, ULONG cbBuf);

@@ -31,6 +31,7 @@ using HDC = LHANDLE;
 using HBITMAP = LHANDLE;
 using HPOINTER = LHANDLE;
 using HMTX = LHANDLE;
+using HEV = LHANDLE;
 using HINI = LHANDLE;
 using HAPP = LHANDLE;
 using HSWITCH = LHANDLE;

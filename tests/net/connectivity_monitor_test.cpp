@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../pm/spawn_record.h"
@@ -49,7 +55,10 @@ LONG tracePing(PCSZ host, LONG tries, LONG size) {
     return trace.nextAnswer < trace.pingAnswers.size() ? trace.pingAnswers[trace.nextAnswer++] : 0;
 }
 void traceBeep(ULONG hz, ULONG ms) { trace.calls.push_back("beep " + std::to_string(hz) + " " + std::to_string(ms)); }
-void traceSleep(ULONG ms) { trace.calls.push_back("sleep " + std::to_string(ms)); }
+bool traceSleep(ULONG ms) {
+    trace.calls.push_back("sleep " + std::to_string(ms));
+    return false;
+}
 void traceRun(PCSZ path, const PCSZ* args) {
     trace.calls.push_back("run " + std::string(path));
     Words w;

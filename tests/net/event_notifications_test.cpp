@@ -106,7 +106,7 @@ LONG fakePing(PCSZ host, LONG, LONG) {
     return 0;
 }
 void noBeep(ULONG, ULONG) {}
-void noSleep(ULONG) {}
+bool noSleep(ULONG) { return false; }
 void noRun(PCSZ, const PCSZ*) {}
 void recordSite(PCSZ site, bool answers) { connNotes.push_back(std::string(answers ? "found " : "lost ") + site); }
 

@@ -1,7 +1,13 @@
 // The settings notebook on the null driver: the frame procedure, opening at a page, Apply and the
 // profile written at every close.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,8 +16,11 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/monitor_threads.h"
 #include "app/profile_settings.h"
 #include "app/settings.h"
+#include "net/connectivity_monitor.h"
+#include "net/mail_monitor.h"
 #include "notebook/notebook.h"
 #include "notebook/pages.h"
 #include "pm/controls.h"
@@ -234,6 +243,90 @@ TEST_F(Notebook, ApplyShowsOrHidesTheMailPane) {
         ASSERT_TRUE(pane);
         EXPECT_EQ(WinIsWindowVisible(pane) != 0, c.shown) << c.enabled;
     }
+}
+
+// The monitors sleep through their interval; what Apply changes is checked at once, not when the
+// sleep of the old settings ends: the mail check that Apply turns on, and the site it adds.
+TEST_F(Notebook, ApplyHasTheMonitorsCheckWhatItChangedAtOnce) {
+    // Where the mail check knocks: a listener on the loopback interface that only counts.
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
+    const std::string port = std::to_string(ntohs(sa.sin_port));
+    const std::string marks = root + "/checked";
+    fs::create_directories(marks);
+
+    Settings.iMailEnabled = 0;
+    Settings.iMailInterval = 999;
+    Settings.cMailServ = "127.0.0.1";
+    Settings.cMailPort = port.c_str();
+    Settings.iConnInterval = 999;
+    Settings.iConnBeep = 0;
+    Settings.iConnRunProg = 1;
+    // A site that does not answer has its program leave a mark named after it.
+    Settings.cConnRunProg = "/bin/touch";
+    Settings.cConnProgParm = (marks + "/%s").c_str();
+    installSiteList(strdup(""));
+    static std::atomic<int> ended;
+    ended = 0;
+    TID tids[2];
+    ASSERT_EQ(createMonitorThread(
+                  &tids[0], [](HWND pane) { mailMonitor(pane), ++ended; }, findWindow(MainFrame, ID_MAIL_PANE), 65536, "mail"),
+              NO_ERROR);
+    ASSERT_EQ(createMonitorThread(&tids[1], [](HWND) { connectivityMonitor(0), ++ended; }, 0, 65536, "ping"), NO_ERROR);
+    DosSleep(300);  // both asleep: no mail check, no site
+
+    // Closes every connection that waits, so each check ends at once; how many there were.
+    auto refuseChecks = [](int fd) {
+        int n = 0;
+        for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 0) > 0; ++n) ::close(::accept(fd, nullptr, nullptr));
+        return n;
+    };
+    auto within = [](std::chrono::seconds limit, const std::function<bool()>& done) {
+        for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end; DosSleep(20))
+            if (done()) return true;
+        return false;
+    };
+    struct Change {
+        const char* what;
+        USHORT page;
+        std::function<void()> edit;
+        std::function<bool()> checked;
+    };
+    const Change changes[] = {
+        {"mail turned on", 315,
+         [] { WinCheckButton(pm::notebookTopPageWindow(book()), 1005, 1); },
+         [&] { return refuseChecks(listener) > 0; }},
+        // An address that is never asked (it cannot be sent to): no answer, and no traffic.
+        {"site added", 316, [] { addSite("255.255.255.255"); },
+         [&] { return fs::exists(marks + "/255.255.255.255"); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        openWith(c.page, {[&] {
+                              c.edit();
+                              press(IDC_APPLY);
+                          },
+                          [] { press(1024); }});
+        EXPECT_TRUE(within(std::chrono::seconds(5), c.checked)) << "no check since Apply";
+    }
+
+    // The monitors end as at the end of the program, woken from their sleep.
+    monitorsRunning = 0;
+    wakeMailMonitor();
+    wakeConnectivityMonitor();
+    EXPECT_TRUE(within(std::chrono::seconds(20), [&] { return refuseChecks(listener), ended == 2; }))
+        << "the monitors did not end";
+    monitorsRunning = 1;
+    ::close(listener);
+    Settings.iConnRunProg = 0;
+    Settings.cConnRunProg = "";
+    Settings.cConnProgParm = "";
 }
 
 TEST_F(Notebook, PagesSwallowEveryCommand) {
