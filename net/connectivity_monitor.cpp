@@ -211,7 +211,13 @@ bool platformSleep(ULONG ms) {
     DosResetEventSem(hev, &posts);
     return true;
 }
-void platformRun(PCSZ path, const PCSZ* args) { runProgramWithArguments(path, args); }
+// The site a program is started for is in its arguments (the template's "%s"): while the program
+// started for the same arguments still runs, a site that still does not answer starts no other.
+void platformRun(PCSZ path, const PCSZ* args) {
+    std::string event = "site";
+    for (const PCSZ* a = args; a && *a; ++a) event.append(1, '\0').append(*a);
+    runProgramForEvent(event, path, nullptr, args);
+}
 // The site's name, and what became of it; the site's notifications replace each other.
 void platformNotify(PCSZ site, bool answers) {
     pm::Notification n;

@@ -7,12 +7,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "pm/shell_reaper.h"
 #include "pm/shl.h"
 
 extern char** environ;
@@ -53,28 +51,6 @@ std::string resolveExecutable(PCSZ name) {
         start = end + 1;
     }
     return {};
-}
-
-// Waits for one child so that it never lingers as a zombie. Only this child's status is taken.
-// Children that could not get a reaper thread of their own; collected at the next start.
-std::mutex unreapedLock;
-std::vector<pid_t> unreaped;
-
-void reapChild(pid_t pid) {
-    {
-        std::lock_guard<std::mutex> g(unreapedLock);
-        std::erase_if(unreaped, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
-    }
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        std::lock_guard<std::mutex> g(unreapedLock);
-        unreaped.push_back(pid);
-    }
 }
 
 }  // namespace
@@ -158,6 +134,8 @@ HAPP WinStartApp(HWND /*notify*/, const PROGDETAILS* details, PCSZ parameters, P
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return 0;
-    reapChild(pid);
+    pm::reapWhenEnded(pid);
     return static_cast<HAPP>(pid);
 }
+
+BOOL shlAppRunning(HAPP app) { return app && pm::childRunning(static_cast<pid_t>(app)) ? TRUE : FALSE; }

@@ -39,7 +39,8 @@ struct PROGDETAILS {
 };
 
 // Starts the program with no shell. A bare file name is looked up along PATH. The program inherits
-// the environment and descriptors 0 to 2 only, and it is reaped when it ends. Returns the
+// the environment and descriptors 0 to 2 only, and it is reaped when it ends (by one thread for
+// every program started). Returns the
 // application handle (the process id), or 0 when nothing was started: no or empty executable, a
 // start-up directory of CCHMAXPATH bytes or more, or a program that could not be run.
 HAPP WinStartApp(HWND notify, const PROGDETAILS* details, PCSZ parameters, PVOID reserved,
@@ -49,3 +50,6 @@ HAPP WinStartApp(HWND notify, const PROGDETAILS* details, PCSZ parameters, PVOID
 // Returns the number of words; each is stored NUL-terminated in buffer, one after the other, and
 // at most maxWords pointers go into words. Text that does not fit the buffer is dropped.
 ULONG shlSplitParameters(PCSZ text, char* buffer, ULONG capacity, PCSZ* words, ULONG maxWords);
+
+// Whether a program WinStartApp started is still running.
+BOOL shlAppRunning(HAPP app);

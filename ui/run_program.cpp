@@ -1,6 +1,9 @@
 #include "ui/run_program.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "app/settings.h"
 #include "pm/win.h"
@@ -25,7 +28,22 @@ HAPP startProgram(PCSZ path, PCSZ parameters, const PCSZ* arguments) {
     details.apszArguments = arguments;
     return WinStartApp(NULLHANDLE, &details, nullptr, nullptr, SAF_INSTALLEDCMDLINE);
 }
+
+// What was started for each event and may still run.
+std::mutex startedLock;
+std::map<std::string, HAPP> startedFor;
 }  // namespace
+
+HAPP runProgramForEvent(const std::string& event, PCSZ path, PCSZ parameters, const PCSZ* arguments) {
+    if (!path || !*path) return 0;
+    std::string key = event + '\0' + path;
+    std::lock_guard<std::mutex> g(startedLock);
+    std::erase_if(startedFor, [](const auto& started) { return !shlAppRunning(started.second); });
+    if (startedFor.count(key)) return 0;
+    HAPP app = arguments ? runProgramWithArguments(path, arguments) : runProgram(path, parameters);
+    if (app) startedFor.emplace(std::move(key), app);
+    return app;
+}
 
 BOOL runProgramStartupDir(PCSZ path, char (&dir)[CCHMAXPATH]) {
     dir[0] = '\0';
@@ -60,5 +78,7 @@ HAPP runProgramMessage(MPARAM mp1, MPARAM mp2) {
     char parameters[StringSetting::kSize] = {};
     pathSetting->copyTo(path);
     if (parmSetting) parmSetting->copyTo(parameters);
-    return runProgram(path, parameters);
+    // The setting that names the program stands for the event it is started for.
+    std::string event = "setting " + std::to_string(reinterpret_cast<uintptr_t>(pathSetting)) + '\0' + parameters;
+    return runProgramForEvent(event, path, parameters, nullptr);
 }

@@ -2,6 +2,8 @@
 // site. The program's own directory is its start-up directory.
 #pragma once
 
+#include <string>
+
 #include "app/globals.h"  // MainFrame, to which UM_RUNPROGRAM is posted
 #include "pm/shl.h"
 #include "pm/types.h"
@@ -29,5 +31,11 @@ HAPP runProgram(PCSZ path, PCSZ parameters);
 // program exactly as given, whatever it contains.
 HAPP runProgramWithArguments(PCSZ path, const PCSZ* arguments);
 
-// The answer to UM_RUNPROGRAM (see there).
+// Starts the program for an event (any text that names it) as runProgram does, or with the
+// arguments as runProgramWithArguments does when they are given; but while what was started for
+// the same event and program still runs, nothing is started again and 0 is returned: a program
+// that waits (a notifier waiting for a click) does not pile up.
+HAPP runProgramForEvent(const std::string& event, PCSZ path, PCSZ parameters, const PCSZ* arguments);
+
+// The answer to UM_RUNPROGRAM (see there): the program for the event its setting stands for.
 HAPP runProgramMessage(MPARAM mp1, MPARAM mp2);

@@ -298,3 +298,70 @@ TEST(ConnectivityPlatform, TheStartedProgramReceivesTheSiteIntact) {
     EXPECT_EQ(r->args, (Words{recordArgsPath(), "-s", site}));
     Settings.cConnProgParm = "";
 }
+
+namespace {
+// The processes this one started and has not reaped (ended ones too, until they are reaped).
+std::vector<pid_t> ownChildren() {
+    std::vector<pid_t> out;
+    for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(t.path() / "children");
+        for (pid_t p; in >> p;) out.push_back(p);
+    }
+    return out;
+}
+int ownThreads() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+bool waitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 500; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+        if (done()) return true;
+    return false;
+}
+}  // namespace
+
+// A program for a site that does not answer may run long (a notifier waiting for a click): while
+// it runs, the site's next failures start no other, and no thread waits for it; whatever ends is
+// reaped at once, from one place.
+TEST(ConnectivityPlatform, AProgramStillRunningForASiteIsNotStartedAgainAndEveryChildIsReaped) {
+    ASSERT_TRUE(ownChildren().empty());
+    const int threadsBefore = ownThreads();
+    auto run = [](std::vector<const char*> args) {
+        args.push_back(nullptr);
+        connectivityPlatform.runProgram("/bin/sleep", args.data());
+    };
+    struct Step {
+        const char* what;
+        std::vector<const char*> args;
+        size_t running;  // children afterwards
+    };
+    const Step steps[] = {
+        {"a site fails", {"600"}, 1},
+        {"it fails again while its program runs", {"600"}, 1},
+        {"and again", {"600"}, 1},
+        {"another site fails", {"601"}, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        run(s.args);
+        EXPECT_TRUE(waitUntil([&] { return ownChildren().size() == s.running; })) << ownChildren().size();
+    }
+    // Programs that end at once, each for a site of its own.
+    std::vector<std::string> quick;
+    for (int i = 0; i < 20; ++i) quick.push_back("0.0" + std::to_string(i));
+    for (const std::string& q : quick) run({q.c_str()});
+    EXPECT_LE(ownThreads(), threadsBefore + 1) << "one thread reaps them all";
+    EXPECT_TRUE(waitUntil([] { return ownChildren().size() == 2; })) << "the ended ones are reaped";
+
+    // The first site's program ends: its next failure starts it again.
+    std::vector<pid_t> left = ownChildren();
+    for (pid_t p : left) ::kill(p, SIGTERM);
+    EXPECT_TRUE(waitUntil([] { return ownChildren().empty(); })) << "the ended programs are reaped";
+    run({"600"});
+    EXPECT_TRUE(waitUntil([] { return ownChildren().size() == 1; }));
+    for (pid_t p : ownChildren()) ::kill(p, SIGTERM);
+    EXPECT_TRUE(waitUntil([] { return ownChildren().empty(); }));
+    EXPECT_LE(ownThreads(), threadsBefore + 1);
+}
