@@ -327,7 +327,6 @@ bool waitUntil(const std::function<bool()>& done) {
 // reaped at once, from one place.
 TEST(ConnectivityPlatform, AProgramStillRunningForASiteIsNotStartedAgainAndEveryChildIsReaped) {
     ASSERT_TRUE(ownChildren().empty());
-    const int threadsBefore = ownThreads();
     auto run = [](std::vector<const char*> args) {
         args.push_back(nullptr);
         connectivityPlatform.runProgram("/bin/sleep", args.data());
@@ -343,16 +342,19 @@ TEST(ConnectivityPlatform, AProgramStillRunningForASiteIsNotStartedAgainAndEvery
         {"and again", {"600"}, 1},
         {"another site fails", {"601"}, 2},
     };
+    int threads = 0;  // with the first program running, and the thread that reaps it
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         run(s.args);
         EXPECT_TRUE(waitUntil([&] { return ownChildren().size() == s.running; })) << ownChildren().size();
+        if (!threads) threads = ownThreads();
+        EXPECT_LE(ownThreads(), threads) << "no thread waits for a program of its own";
     }
     // Programs that end at once, each for a site of its own.
     std::vector<std::string> quick;
     for (int i = 0; i < 20; ++i) quick.push_back("0.0" + std::to_string(i));
     for (const std::string& q : quick) run({q.c_str()});
-    EXPECT_LE(ownThreads(), threadsBefore + 1) << "one thread reaps them all";
+    EXPECT_LE(ownThreads(), threads) << "one thread reaps them all";
     EXPECT_TRUE(waitUntil([] { return ownChildren().size() == 2; })) << "the ended ones are reaped";
 
     // The first site's program ends: its next failure starts it again.
@@ -363,5 +365,5 @@ TEST(ConnectivityPlatform, AProgramStillRunningForASiteIsNotStartedAgainAndEvery
     EXPECT_TRUE(waitUntil([] { return ownChildren().size() == 1; }));
     for (pid_t p : ownChildren()) ::kill(p, SIGTERM);
     EXPECT_TRUE(waitUntil([] { return ownChildren().empty(); }));
-    EXPECT_LE(ownThreads(), threadsBefore + 1);
+    EXPECT_LE(ownThreads(), threads);
 }
