@@ -89,28 +89,35 @@ void requestDesktopRole(::Window xw, ULONG from, ULONG to) {
     XFlush(fl_display);
 }
 
-bool docksBecomeBars() {
-    // i3 takes every dock window into its bar area, sized to the screen's width: there a docked
-    // window stays a normal one (i3 floats it above its tiles), moved onto the bar.
-    static ::Window checked = 0;
-    static bool i3 = false;
-    ::Window root = RootWindow(fl_display, fl_screen);
+::Window supportingWindowManager() {
     Atom type;
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
     ::Window wm = 0;
-    if (XGetWindowProperty(fl_display, root, atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW, &type, &format,
-                           &n, &after, &data) == Success &&
+    if (XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), atom("_NET_SUPPORTING_WM_CHECK"), 0, 1,
+                           False, XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
         data && n == 1)
         wm = *reinterpret_cast<::Window*>(data);
     if (data) XFree(data);
+    return wm;
+}
+
+bool docksBecomeBars() {
+    // i3 takes every dock window into its bar area, sized to the screen's width: there a docked
+    // window stays a normal one (i3 floats it above its tiles), moved onto the bar.
+    static ::Window checked = 0;
+    static bool i3 = false;
+    ::Window wm = supportingWindowManager();
     if (wm == checked) return i3;
     checked = wm;
     i3 = false;
     if (!wm) return false;
     auto old = XSetErrorHandler(ignoreXErrors);
-    data = nullptr;
+    Atom type;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
     if (XGetWindowProperty(fl_display, wm, atom("_NET_WM_NAME"), 0, 64, False, AnyPropertyType, &type, &format, &n,
                            &after, &data) == Success &&
         data)

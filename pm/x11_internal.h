@@ -56,6 +56,8 @@ void writeDesktopRole(::Window xw, ULONG roles);
 // Asks the window manager to change the states of a mapped window from one set of roles to
 // the other (a change of DR_DOCK needs the window mapped anew: the caller does that).
 void requestDesktopRole(::Window xw, ULONG from, ULONG to);
+// The window manager's check window (_NET_SUPPORTING_WM_CHECK), 0 when none says it runs.
+::Window supportingWindowManager();
 // Whether the window manager turns every dock window into a bar of its own (i3): a window that
 // docks is then no dock window.
 bool docksBecomeBars();

@@ -168,8 +168,10 @@ public:
         bool sized = w != this->w() || h != this->h();
         Fl_Window::resize(x, y, w, h);
         if (!placing_ && shown_) {
+            // Without a window manager nobody imposes: any other size came from another client.
             bool imposed = awaitingAnswer_ && sized &&
-                           std::chrono::steady_clock::now() - requested_ < std::chrono::seconds(2) && !pointerButtonHeld();
+                           std::chrono::steady_clock::now() - requested_ < std::chrono::seconds(2) &&
+                           !pointerButtonHeld() && supportingWindowManager() != 0;
             awaitingAnswer_ = false;
             inputMoved(hwnd_, x, screenHeight() - (y + h), w, h, imposed);
         }
