@@ -2,6 +2,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Item.H>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -92,6 +93,19 @@ USHORT popupMenu(HostWindow, const std::vector<MenuEntry>& items, LONG x, LONG y
     menu.push_back(Fl_Menu_Item{});
     // The toolkit places a popup relative to the window of the latest event.
     int rx = static_cast<int>(x), ry = static_cast<int>(screenHeight() - 1 - y);
+    // A popup that would run off the bottom of its screen is lined up by the toolkit so that its
+    // last item lies at the point, which leaves that item hanging below it: near the bottom edge
+    // (a frame docked on a bottom panel) the point is raised by what would hang over.
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    Fl::screen_xywh(sx, sy, sw, sh, rx, ry);
+    int itemHeight = 0;
+    for (const Fl_Menu_Item* m = menu.data(); m && m->text; m = m->next()) {
+        int hh = 0;
+        m->measure(&hh, nullptr);
+        itemHeight = std::max(itemHeight, hh + 4);  // the toolkit's leading between items
+    }
+    int hang = itemHeight + Fl::box_dy(FL_UP_BOX);
+    if (ry + hang > sy + sh) ry = sy + sh - hang;
     int px = rx - (Fl::event_x_root() - Fl::event_x());
     int py = ry - (Fl::event_y_root() - Fl::event_y());
     X11PopupMenuScope scope;

@@ -161,6 +161,61 @@ TEST_F(Behaviour, FrameSavedPartlyOffTheScreenComesBackExactlyThere) {
     EXPECT_NE(readFile(profile).find("iStartX = int32 -100\n"), std::string::npos);
 }
 
+// A frame at the bottom edge of the screen (as on a bottom panel) opens its menu whole: the
+// toolkit lines an overlong popup up with its last item at the pointer, which left that item
+// hanging off the screen.
+TEST_F(Behaviour, TheMenuOfAFrameAtTheBottomEdgeShowsWhole) {
+    x11test::Monitor first(x11test::testFolder("menu-bottom"));
+    Window w = startAndFind(first);
+    ASSERT_NE(w, 0u);
+    closeAndWait(first, w);
+    x11test::Monitor again(x11test::testFolder("menu-bottom-again"));
+    auto profile = again.dir() / "tarvex-monitor.ini";
+    std::filesystem::copy_file(first.dir() / "tarvex-monitor.ini", profile);
+    const int screenH = DisplayHeight(d, DefaultScreen(d));
+    setInt(profile, "iAttach", 0);
+    setInt(profile, "iStartX", 100);
+    setInt(profile, "iStartY", 0);  // its lower edge on the screen's
+    w = startAndFind(again);
+    ASSERT_NE(w, 0u);
+    x11test::Geometry g;
+    ASSERT_TRUE(x11test::waitForGeometry(
+        d, w, [&](const x11test::Geometry& g) { return g.x == 100 && g.y + static_cast<int>(g.h) == screenH; }, 3s, &g))
+        << g.x << "," << g.y << " " << g.w << "x" << g.h;
+    x11test::movePointer(d, g.x + 20, screenH - 2);
+    x11test::pause(100ms);
+    x11test::button(d, 3, true);
+    x11test::button(d, 3, false);
+    XWindowAttributes menu{};
+    auto shownMenu = [&] {
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        bool found = false;
+        XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (kids[i] != w && XGetWindowAttributes(d, kids[i], &a) && a.override_redirect &&
+                a.map_state == IsViewable && a.width > 20 && a.height > 20) {
+                menu = a;
+                found = true;
+            }
+        }
+        if (kids) XFree(kids);
+        return found;
+    };
+    bool shown = false;
+    for (int i = 0; i < 100 && !(shown = shownMenu()); ++i) x11test::pause(50ms);
+    ASSERT_TRUE(shown) << "no menu";
+    EXPECT_LE(menu.y + menu.height, screenH) << "menu at " << menu.y << ", " << menu.height << " tall";
+    EXPECT_GE(menu.y, 0);
+    x11test::key(d, XK_Up);  // the last item, "Close", which hung off the screen
+    x11test::pause(100ms);
+    x11test::key(d, XK_Return);
+    auto status = again.wait(10s);
+    ASSERT_TRUE(status.has_value()) << "Close did not end the monitor";
+    EXPECT_EQ(*status, 0);
+}
+
 TEST_F(Behaviour, DocksOntoTheDesktopBar) {
     makeBar("WarpCenter", 0, 400, 1280, 26);
     x11test::Monitor mon(x11test::testFolder("dock"));
