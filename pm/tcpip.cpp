@@ -45,8 +45,10 @@ struct StreamState {
     SSL* ssl = nullptr;
 };
 
-std::mutex streamsLock;
-std::unordered_map<int, StreamState> streams;
+// Never destroyed: a thread that ends while the process exits (a probing thread closing the
+// socket it kept) may still close a socket after the static destructors have run.
+std::mutex& streamsLock = *new std::mutex;
+std::unordered_map<int, StreamState>& streams = *new std::unordered_map<int, StreamState>;
 
 StreamState* findStream(int s) {
     std::lock_guard<std::mutex> g(streamsLock);
