@@ -194,13 +194,19 @@ public:
         s << f.rdbuf();
         return s.str();
     }
-    // The log's login lines: Dovecot writes "TLS" in them for a session that ran TLS.
-    std::vector<std::string> logins() const {
-        std::vector<std::string> out;
-        std::istringstream s(log());
-        for (std::string line; std::getline(s, line);)
-            if (line.find("-login: Info: Login:") != std::string::npos) out.push_back(line);
-        return out;
+    // The log's login lines: Dovecot writes "TLS" in them for a session that ran TLS. Its log
+    // process writes them a moment after the session, so up to five seconds are given for at
+    // least `expected` of them to be there.
+    std::vector<std::string> logins(size_t expected = 0) const {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            std::vector<std::string> out;
+            std::istringstream s(log());
+            for (std::string line; std::getline(s, line);)
+                if (line.find("-login: Info: Login:") != std::string::npos) out.push_back(line);
+            if (out.size() >= expected || std::chrono::steady_clock::now() > end) return out;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
 
 private:

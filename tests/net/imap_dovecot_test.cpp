@@ -53,7 +53,7 @@ TEST_F(Dovecot, StartTlsIsUsedWhereOfferedAndThePasswordGoesInClearOnlyWhereNot)
     ImapMailboxStatus s;
     ASSERT_EQ(check(withTls, withTls.imapPort(), &s), 0);
     EXPECT_FALSE(s.inClear);
-    auto logins = withTls.logins();
+    auto logins = withTls.logins(1);
     ASSERT_EQ(logins.size(), 1u) << withTls.log();
     EXPECT_NE(logins[0].find(", TLS"), std::string::npos) << logins[0];
 
@@ -64,7 +64,7 @@ TEST_F(Dovecot, StartTlsIsUsedWhereOfferedAndThePasswordGoesInClearOnlyWhereNot)
     ImapMailboxStatus p;
     ASSERT_EQ(check(without, without.imapPort(), &p), 0);
     EXPECT_TRUE(p.inClear) << "no TLS was offered: the check still runs, and says so";
-    logins = without.logins();
+    logins = without.logins(1);
     ASSERT_EQ(logins.size(), 1u) << without.log();
     EXPECT_EQ(logins[0].find(", TLS"), std::string::npos) << logins[0];
 }

@@ -30,7 +30,7 @@ TEST_F(Pop3Dovecot, StlsIsUsedWhereOfferedAndThePasswordGoesInClearOnlyWhereNot)
     BOOL inClear = TRUE;
     EXPECT_EQ(check(withTls, withTls.pop3Port(), POP3_TLS_OFFERED, &inClear), withTls.mailboxValue("messages"));
     EXPECT_FALSE(inClear);
-    auto logins = withTls.logins();
+    auto logins = withTls.logins(1);
     ASSERT_EQ(logins.size(), 1u) << withTls.log();
     EXPECT_NE(logins[0].find("pop3-login"), std::string::npos) << logins[0];
     EXPECT_NE(logins[0].find(", TLS"), std::string::npos) << logins[0];
@@ -43,7 +43,7 @@ TEST_F(Pop3Dovecot, StlsIsUsedWhereOfferedAndThePasswordGoesInClearOnlyWhereNot)
     ASSERT_TRUE(without.deliver("one"));
     EXPECT_EQ(check(without, without.pop3Port(), POP3_TLS_OFFERED, &inClear), 1);
     EXPECT_TRUE(inClear) << "no TLS was offered: the check still runs, and says so";
-    logins = without.logins();
+    logins = without.logins(1);
     ASSERT_EQ(logins.size(), 1u) << without.log();
     EXPECT_EQ(logins[0].find(", TLS"), std::string::npos) << logins[0];
 }
@@ -66,7 +66,7 @@ TEST_F(Pop3Dovecot, TheUsualPlainPortAsksForStls) {
         LONG n = check(server, "110", POP3_TLS_BY_PORT, &inClear);
         if (n != 1) return "count " + std::to_string(n);
         if (inClear) return "the password went in clear";
-        auto logins = server.logins();
+        auto logins = server.logins(1);
         if (logins.size() != 1 || logins[0].find(", TLS") == std::string::npos) return "no TLS login:\n" + server.log();
         tcpipSetTrustFile(nullptr);
         return "";
