@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "pm/dos.h"
+#include "pm/dos/dos.h"
 
 namespace {
 // The handle is handed over through this record: one start at a time, and the starter waits

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "pm/types.h"
-#include "pm/win.h"
+#include "pm/win/win.h"
 
 // A monitor thread procedure: its one parameter is its pane's window handle (0 for none).
 using MonitorProc = void (*)(HWND pane);

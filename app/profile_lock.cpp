@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "pm/module.h"
-#include "pm/process_lock.h"
+#include "pm/dos/module.h"
+#include "pm/dos/process_lock.h"
 
 std::string profileLockPath(const std::string& profilePath) {
     std::error_code ec;

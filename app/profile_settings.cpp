@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "app/globals.h"
-#include "pm/dos.h"
-#include "pm/module.h"
-#include "pm/prf.h"
+#include "pm/dos/dos.h"
+#include "pm/dos/module.h"
+#include "pm/prf/prf.h"
 #include "samplers/interface_stats.h"
 #include "samplers/remote_source.h"
 

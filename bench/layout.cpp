@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "pm/driver.h"
-#include "pm/win.h"
+#include "pm/win/win.h"
 #include "ui/splitter_bar.h"
 #include "ui/window_tree.h"
 

@@ -15,8 +15,8 @@
 #include "app/settings.h"
 #include "net/mail_monitor.h"
 #include "net/mail_push.h"
-#include "pm/tcpip.h"
-#include "pm/win.h"
+#include "pm/tcpip/tcpip.h"
+#include "pm/win/win.h"
 #include "tests/net/dovecot_server.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <new>
 
 #include "app/settings.h"
-#include "pm/font.h"
-#include "pm/gpi.h"
-#include "pm/surface.h"
+#include "pm/gpi/font.h"
+#include "pm/gpi/gpi.h"
+#include "pm/gpi/surface.h"
 #include "ui/bar_graph.h"
 #include "ui/meter_inputs.h"
 #include "ui/meter_painting.h"

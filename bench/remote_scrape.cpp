@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "pm/http_get.h"
+#include "pm/tcpip/http_get.h"
 #include "samplers/node_figures.h"
 #include "tests/samplers/metrics_servers.h"
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "pm/sysroot.h"
+#include "pm/dos/sysroot.h"
 #include "samplers/cpu_load.h"
 #include "samplers/interface_stats.h"
 #include "samplers/memory_uptime.h"

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "pm/ifstats.h"
-#include "pm/tcpip.h"
+#include "pm/tcpip/ifstats.h"
+#include "pm/tcpip/tcpip.h"
 #include "samplers/interface_stats.h"
 
 std::atomic<int> socketLibraryReady{0};

@@ -1,4 +1,4 @@
-// A stand-in for the TCP/IP services of pm/tcpip.h under the POP3 dialogue: one connection whose
+// A stand-in for the TCP/IP services of pm/tcpip/tcpip.h under the POP3 dialogue: one connection whose
 // server side is a script of byte chunks on a simulated clock, ended by an orderly close, an error
 // or silence. Receives follow the time rules of the real layer: the connection's budget starts at
 // the connection, a byte that has not arrived when the budget is over never does, and every step

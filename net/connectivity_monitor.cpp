@@ -12,9 +12,9 @@
 #include "app/settings.h"
 #include "net/echo_probe.h"
 #include "net/site_watch.h"
-#include "pm/dos.h"
-#include "pm/notifications.h"
-#include "pm/win.h"
+#include "pm/dos/dos.h"
+#include "pm/shl/notifications.h"
+#include "pm/win/win.h"
 #include "ui/run_program.h"
 
 namespace {

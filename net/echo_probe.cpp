@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "net/echo_reply.h"
-#include "pm/dos.h"
-#include "pm/dos_perf.h"
+#include "pm/dos/dos.h"
+#include "pm/dos/dos_perf.h"
 
 std::atomic<USHORT> echoSequence{0};
 

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "pm/tcpip.h"
+#include "pm/tcpip/tcpip.h"
 #include "pm/types.h"
 
 // Sequence number of the next echo request; counts every request the process sends.

@@ -7,7 +7,7 @@
 
 #include "net/imap_response.h"
 #include "net/pop3_client.h"
-#include "pm/tcpip.h"
+#include "pm/tcpip/tcpip.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pm/tcpip.h"
+#include "pm/tcpip/tcpip.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "net/imap_client.h"
 #include "net/mail_push.h"
 #include "net/pop3_client.h"
-#include "pm/dos.h"
-#include "pm/notifications.h"
-#include "pm/win.h"
+#include "pm/dos/dos.h"
+#include "pm/shl/notifications.h"
+#include "pm/win/win.h"
 #include "ui/run_program.h"
 
 std::atomic<int32_t> mailPrevCount{0};

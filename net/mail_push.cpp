@@ -7,7 +7,7 @@
 #include "app/settings.h"
 #include "net/imap_client.h"
 #include "net/mail_monitor.h"
-#include "pm/dos.h"
+#include "pm/dos/dos.h"
 
 std::atomic<int32_t> mailPushActive{0};
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "pm/ifstats.h"
-#include "pm/tcpip.h"
+#include "pm/tcpip/ifstats.h"
+#include "pm/tcpip/tcpip.h"
 #include "samplers/interface_stats.h"
 
 namespace {

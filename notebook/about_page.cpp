@@ -1,7 +1,7 @@
 // The About page: the program's name and version; it stores nothing.
 #include "notebook/pages.h"
-#include "pm/dialogs.h"
-#include "pm/win.h"
+#include "pm/dlg/dialogs.h"
+#include "pm/win/win.h"
 
 MRESULT aboutPageProc(HWND page, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "notebook/pages.h"
-#include "pm/dialogs.h"
-#include "pm/win.h"
+#include "pm/dlg/dialogs.h"
+#include "pm/win/win.h"
 
 void chooseProgramFile(HWND page, ULONG entryId, const char* title, const char* pattern) {
     FILEDLG fild;  // zeroed, its size set

@@ -11,9 +11,9 @@
 #include "notebook/page_ids.h"
 #include "notebook/page_support.h"
 #include "notebook/pages.h"
-#include "pm/controls.h"
-#include "pm/dialogs.h"
-#include "pm/win.h"
+#include "pm/dlg/controls.h"
+#include "pm/dlg/dialogs.h"
+#include "pm/win/win.h"
 
 namespace ml = mail_page;
 

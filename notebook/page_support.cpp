@@ -1,9 +1,9 @@
 #include "notebook/page_support.h"
 
 #include "notebook/page_ids.h"
-#include "pm/controls.h"
-#include "pm/dialogs.h"
-#include "pm/win.h"
+#include "pm/dlg/controls.h"
+#include "pm/dlg/dialogs.h"
+#include "pm/win/win.h"
 
 MRESULT pageDefault(HWND page, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_COMMAND || msg == WM_CONTROL) return 0;

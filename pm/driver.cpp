@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "pm/null_driver.h"
+#include "pm/drivers/null/null_driver.h"
 
 namespace pm {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pm/surface.h"
+#include "pm/gpi/surface.h"
 #include "pm/types.h"
 
 namespace pm {

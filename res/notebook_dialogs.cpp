@@ -1,8 +1,8 @@
 // Templates of the settings notebook's frame (257) and of its About page (263).
-#include "pm/controls.h"
-#include "pm/dialogs.h"
-#include "pm/gpi.h"
-#include "pm/win.h"
+#include "pm/dlg/controls.h"
+#include "pm/dlg/dialogs.h"
+#include "pm/gpi/gpi.h"
+#include "pm/win/win.h"
 #include "res/resources.h"
 
 namespace {

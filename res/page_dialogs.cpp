@@ -3,10 +3,10 @@
 // Dialog units, origin at the bottom left of the page; items in tab order. A group box or label
 // ends the group of the controls before it, so arrow keys stay inside their own group.
 #include "notebook/page_ids.h"
-#include "pm/controls.h"
-#include "pm/dialogs.h"
-#include "pm/gpi.h"
-#include "pm/win.h"
+#include "pm/dlg/controls.h"
+#include "pm/dlg/dialogs.h"
+#include "pm/gpi/gpi.h"
+#include "pm/win/win.h"
 #include "res/resources.h"
 
 namespace {

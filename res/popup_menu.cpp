@@ -1,4 +1,4 @@
-#include "pm/menus.h"
+#include "pm/win/menus.h"
 #include "res/resources.h"
 #include "ui/client_window.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "pm/program_identity.h"
+#include "pm/shl/program_identity.h"
 
 inline constexpr const char kWindowClass[] = "tarvex-monitor";
 

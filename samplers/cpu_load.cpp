@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "app/settings.h"
-#include "pm/dos.h"
+#include "pm/dos/dos.h"
 #include "samplers/reading_report.h"
 #include "samplers/remote_source.h"
 #include "samplers/sample_history.h"

@@ -1,7 +1,7 @@
 // Processor load from the system's performance counters, for the CPU pane.
 #pragma once
 
-#include "pm/dos_perf.h"
+#include "pm/dos/dos_perf.h"
 #include "pm/types.h"
 #include "samplers/monitors.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "pm/ifstats.h"
+#include "pm/tcpip/ifstats.h"
 #include "pm/types.h"
 #include "samplers/monitors.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "pm/dos_perf.h"
+#include "pm/dos/dos_perf.h"
 #include "samplers/reading_report.h"
 #include "samplers/remote_source.h"
 #include "samplers/sampler_clock.h"

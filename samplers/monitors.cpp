@@ -4,8 +4,8 @@
 
 #include "app/globals.h"
 #include "app/monitor_threads.h"
-#include "pm/dos.h"
-#include "pm/win.h"
+#include "pm/dos/dos.h"
+#include "pm/win/win.h"
 #include "samplers/cpu_load.h"
 #include "samplers/interface_stats.h"
 #include "samplers/memory_uptime.h"

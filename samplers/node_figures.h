@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pm/dos_perf.h"
+#include "pm/dos/dos_perf.h"
 
 inline constexpr int kNodeMaxProcessors = 1024;
 inline constexpr int kNodeMaxDevices = 64;

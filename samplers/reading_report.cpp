@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/settings.h"
-#include "pm/dos.h"
-#include "pm/http_get.h"
+#include "pm/dos/dos.h"
+#include "pm/tcpip/http_get.h"
 #include "samplers/remote_source.h"
 
 void reportSamplerReading(Meter meter, APIRET rc, const char* figure) {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/settings.h"
-#include "pm/http_get.h"
+#include "pm/tcpip/http_get.h"
 #include "samplers/monitors.h"
 #include "samplers/node_figures.h"
 #include "samplers/sampler_clock.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "pm/dos.h"
-#include "pm/dos_perf.h"
+#include "pm/dos/dos.h"
+#include "pm/dos/dos_perf.h"
 #include "pm/types.h"
 
 // The URL a person typed, completed: spaces around it dropped, "http://" before a bare host and

@@ -1,6 +1,6 @@
 #include "samplers/sampler_clock.h"
 
-#include "pm/dos.h"
+#include "pm/dos/dos.h"
 
 namespace {
 APIRET systemMsCount(ULONG* ms) { return DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, ms, sizeof *ms); }

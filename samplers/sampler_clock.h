@@ -1,7 +1,7 @@
 // The time sources the samplers read, in one table so tests can script them.
 #pragma once
 
-#include "pm/dos_perf.h"
+#include "pm/dos/dos_perf.h"
 #include "pm/types.h"
 
 struct SamplerClock {

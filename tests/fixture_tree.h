@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "pm/sysroot.h"
+#include "pm/dos/sysroot.h"
 
 class FixtureTree {
 public:

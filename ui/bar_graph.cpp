@@ -4,7 +4,7 @@
 #include <new>
 
 #include "app/settings.h"
-#include "pm/gpi.h"
+#include "pm/gpi/gpi.h"
 #include "ui/meter_inputs.h"
 #include "ui/palette.h"
 

@@ -5,8 +5,8 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/version.h"
-#include "pm/http_get.h"
-#include "pm/win.h"
+#include "pm/tcpip/http_get.h"
+#include "pm/win/win.h"
 
 void showSourceInTitle() {
     std::string title = kProgramName;

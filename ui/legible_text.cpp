@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "pm/gpi.h"
+#include "pm/gpi/gpi.h"
 
 namespace {
 int luminance(uint32_t rgb) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pm/controls.h"
+#include "pm/dlg/controls.h"
 #include "pm/types.h"
 #include "ui/pane_text.h"
 

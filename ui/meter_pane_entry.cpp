@@ -1,4 +1,4 @@
-#include "pm/win.h"
+#include "pm/win/win.h"
 #include "ui/meter_painting.h"
 #include "ui/pane_tooltips.h"
 

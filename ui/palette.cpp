@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pm/gpi.h"
+#include "pm/gpi/gpi.h"
 
 const Palette PaletteTable[kPaletteCount] = {
     // text, background, barGraph, graph1, graph2, grid

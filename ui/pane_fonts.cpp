@@ -1,7 +1,7 @@
 // A pane's font lives in the pane window as its font presentation parameter.
 #include <cstring>
 
-#include "pm/win.h"
+#include "pm/win/win.h"
 #include "ui/palette.h"
 
 void setPaneFont(HWND pane, const char* font) {

@@ -6,7 +6,7 @@
 
 #include "app/meter_status.h"
 #include "app/settings.h"
-#include "pm/dos_time.h"
+#include "pm/dos/dos_time.h"
 #include "samplers/interface_stats.h"
 #include "ui/meter_painting.h"
 

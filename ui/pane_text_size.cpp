@@ -5,7 +5,7 @@
 
 #include "app/globals.h"
 #include "app/settings.h"
-#include "pm/win.h"
+#include "pm/win/win.h"
 #include "ui/palette.h"
 
 LONG fontPoints(const char* font) {

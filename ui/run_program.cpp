@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/settings.h"
-#include "pm/win.h"
+#include "pm/win/win.h"
 
 namespace {
 HAPP startProgram(PCSZ path, PCSZ parameters, const PCSZ* arguments) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/globals.h"  // MainFrame, to which UM_RUNPROGRAM is posted
-#include "pm/shl.h"
+#include "pm/shl/shl.h"
 #include "pm/types.h"
 
 // Posted to MainFrame to have its client start a program on the window thread.

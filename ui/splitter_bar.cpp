@@ -1,8 +1,8 @@
 #include "ui/splitter_bar.h"
 
 #include "app/settings.h"
-#include "pm/gpi.h"
-#include "pm/win.h"
+#include "pm/gpi/gpi.h"
+#include "pm/win/win.h"
 #include "ui/window_tree.h"
 
 namespace {

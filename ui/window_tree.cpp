@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pm/controls.h"
-#include "pm/win.h"
+#include "pm/dlg/controls.h"
+#include "pm/win/win.h"
 #include "ui/client_window.h"
 #include "ui/splitter_bar.h"
 

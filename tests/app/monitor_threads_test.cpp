@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/monitor_threads.h"
-#include "pm/dos.h"
+#include "pm/dos/dos.h"
 
 namespace {
 std::atomic<HWND> seenPanes[20];

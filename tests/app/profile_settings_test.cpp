@@ -16,10 +16,10 @@
 
 #include "app/profile_settings.h"
 #include "app/settings.h"
-#include "pm/dos.h"
-#include "pm/prf.h"
-#include "pm/prf_internal.h"
-#include "pm/sysroot.h"
+#include "pm/dos/dos.h"
+#include "pm/prf/prf.h"
+#include "pm/prf/prf_internal.h"
+#include "pm/dos/sysroot.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

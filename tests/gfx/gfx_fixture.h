@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pm/font.h"
-#include "pm/gpi.h"
-#include "pm/surface.h"
+#include "pm/gpi/font.h"
+#include "pm/gpi/gpi.h"
+#include "pm/gpi/surface.h"
 
 struct TestSurface {
     pm::Surface surface;

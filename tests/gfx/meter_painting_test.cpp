@@ -6,7 +6,7 @@
 #include "app/meter_status.h"
 #include "app/settings.h"
 #include "gfx_fixture.h"
-#include "pm/dos_time.h"
+#include "pm/dos/dos_time.h"
 #include "ui/bar_graph.h"
 #include "ui/meter_inputs.h"
 #include "ui/meter_painting.h"

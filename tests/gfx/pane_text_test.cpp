@@ -7,7 +7,7 @@
 #include "app/meter_status.h"
 #include "app/settings.h"
 #include "gfx_fixture.h"
-#include "pm/dos_time.h"
+#include "pm/dos/dos_time.h"
 #include "samplers/interface_stats.h"
 #include "ui/meter_painting.h"
 #include "ui/pane_text.h"

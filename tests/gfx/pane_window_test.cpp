@@ -3,12 +3,12 @@
 #include <string>
 
 #include "app/settings.h"
-#include "pm/controls.h"
+#include "pm/dlg/controls.h"
 #include "pm/driver.h"
-#include "pm/font.h"
-#include "pm/gpi.h"
-#include "pm/null_driver.h"
-#include "pm/win.h"
+#include "pm/gpi/font.h"
+#include "pm/gpi/gpi.h"
+#include "pm/drivers/null/null_driver.h"
+#include "pm/win/win.h"
 #include "ui/meter_painting.h"
 #include "ui/palette.h"
 

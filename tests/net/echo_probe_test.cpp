@@ -14,8 +14,8 @@
 
 #include "net/echo_probe.h"
 #include "netns.h"
-#include "pm/dos.h"
-#include "pm/tcpip.h"
+#include "pm/dos/dos.h"
+#include "pm/tcpip/tcpip.h"
 
 namespace {
 using Bytes = std::vector<BYTE>;

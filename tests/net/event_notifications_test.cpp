@@ -13,7 +13,7 @@
 #include "net/echo_probe.h"
 #include "net/mail_monitor.h"
 #include "net/site_watch.h"
-#include "pm/notifications.h"
+#include "pm/shl/notifications.h"
 #include "tests/session_bus.h"
 
 namespace {

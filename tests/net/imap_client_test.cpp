@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/imap_client.h"
-#include "pm/tcpip.h"
+#include "pm/tcpip/tcpip.h"
 #include "pop3_server.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "dovecot_server.h"
 #include "net/imap_client.h"
-#include "pm/tcpip.h"
+#include "pm/tcpip/tcpip.h"
 
 namespace {
 

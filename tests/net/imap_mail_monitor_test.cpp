@@ -10,9 +10,9 @@
 #include "dovecot_server.h"
 #include "net/mail_monitor.h"
 #include "net/mail_push.h"
-#include "pm/null_driver.h"
-#include "pm/tcpip.h"
-#include "pm/win.h"
+#include "pm/drivers/null/null_driver.h"
+#include "pm/tcpip/tcpip.h"
+#include "pm/win/win.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "app/meter_status.h"
 #include "app/settings.h"
 #include "net/mail_monitor.h"
-#include "pm/null_driver.h"
-#include "pm/win.h"
+#include "pm/drivers/null/null_driver.h"
+#include "pm/win/win.h"
 #include "pop3_server.h"
 #include "ui/run_program.h"
 

@@ -16,7 +16,7 @@
 
 #include "net/pop3_client.h"
 #include "netns.h"
-#include "pm/tcpip.h"
+#include "pm/tcpip/tcpip.h"
 #include "pop3_server.h"
 #include "samplers/interface_stats.h"
 #include "test_pki.h"

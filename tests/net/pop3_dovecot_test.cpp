@@ -6,7 +6,7 @@
 #include "dovecot_server.h"
 #include "net/pop3_client.h"
 #include "netns.h"
-#include "pm/tcpip.h"
+#include "pm/tcpip/tcpip.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "pm/dos.h"
+#include "pm/dos/dos.h"
 #include "pm/driver.h"
-#include "pm/null_driver.h"
-#include "pm/sysroot.h"
-#include "pm/win.h"
+#include "pm/drivers/null/null_driver.h"
+#include "pm/dos/sysroot.h"
+#include "pm/win/win.h"
 #include "res/resources.h"
 #include "ui/client_window.h"
 #include "ui/splitter_bar.h"

@@ -12,10 +12,10 @@
 #include "notebook/notebook.h"
 #include "notebook/page_ids.h"
 #include "notebook/pages.h"
-#include "pm/controls.h"
-#include "pm/dialogs.h"
+#include "pm/dlg/controls.h"
+#include "pm/dlg/dialogs.h"
 #include "pm/driver.h"
-#include "pm/win.h"
+#include "pm/win/win.h"
 #include "res/resources.h"
 
 // The settings the pages edit, back at their defaults.

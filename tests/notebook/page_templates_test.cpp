@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "pm/controls.h"
-#include "pm/dialogs.h"
+#include "pm/dlg/controls.h"
+#include "pm/dlg/dialogs.h"
 #include "res/resources.h"
 
 namespace {

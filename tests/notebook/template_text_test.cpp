@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "pm/controls.h"
-#include "pm/controls_internal.h"
-#include "pm/dialogs.h"
-#include "pm/font.h"
-#include "pm/gpi.h"
-#include "pm/win.h"
+#include "pm/dlg/controls.h"
+#include "pm/dlg/controls_internal.h"
+#include "pm/dlg/dialogs.h"
+#include "pm/gpi/font.h"
+#include "pm/gpi/gpi.h"
+#include "pm/win/win.h"
 #include "res/resources.h"
 
 namespace {

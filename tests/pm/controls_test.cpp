@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "pm/driver.h"
-#include "pm/gpi.h"
-#include "pm/menus.h"
+#include "pm/gpi/gpi.h"
+#include "pm/win/menus.h"
 #include "tests/pm/dialog_fixture.h"
 
 namespace {

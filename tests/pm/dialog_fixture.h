@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "pm/controls.h"
-#include "pm/dialogs.h"
-#include "pm/win.h"
+#include "pm/dlg/controls.h"
+#include "pm/dlg/dialogs.h"
+#include "pm/win/win.h"
 
 namespace dlgtest {
 

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "pm/driver.h"
-#include "pm/font.h"
-#include "pm/menus.h"
-#include "pm/null_driver.h"
+#include "pm/gpi/font.h"
+#include "pm/win/menus.h"
+#include "pm/drivers/null/null_driver.h"
 #include "tests/pm/dialog_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "pm/dos.h"
-#include "pm/dos_perf.h"
+#include "pm/dos/dos.h"
+#include "pm/dos/dos_perf.h"
 #include "tests/fixture_tree.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "pm/dos.h"
+#include "pm/dos/dos.h"
 
 TEST(DosSysInfo, ProcessorCountAndVersion) {
     ULONG n = 0;

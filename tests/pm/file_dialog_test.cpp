@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "pm/dialogs.h"
+#include "pm/dlg/dialogs.h"
 #include "pm/driver.h"
-#include "pm/win.h"
+#include "pm/win/win.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pm/http_get.h"
+#include "pm/tcpip/http_get.h"
 
 #include <gtest/gtest.h>
 

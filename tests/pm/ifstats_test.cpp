@@ -9,7 +9,7 @@
 #include <vector>
 #include <string>
 
-#include "pm/ifstats.h"
+#include "pm/tcpip/ifstats.h"
 #include "tests/fixture_tree.h"
 #include "tests/net/netns.h"
 

@@ -1,5 +1,5 @@
 // Notifications delivered to a real notification service (dunst) on a private session bus.
-#include "pm/notifications.h"
+#include "pm/shl/notifications.h"
 
 #include <gtest/gtest.h>
 

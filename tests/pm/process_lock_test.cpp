@@ -1,4 +1,4 @@
-#include "pm/process_lock.h"
+#include "pm/dos/process_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/file.h>

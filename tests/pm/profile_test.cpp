@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "pm/prf.h"
-#include "pm/prf_internal.h"
+#include "pm/prf/prf.h"
+#include "pm/prf/prf_internal.h"
 
 namespace fs = std::filesystem;
 

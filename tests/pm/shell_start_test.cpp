@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pm/shl.h"
+#include "pm/shl/shl.h"
 #include "spawn_record.h"
 
 namespace {

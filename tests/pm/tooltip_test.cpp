@@ -3,9 +3,9 @@
 #include <string>
 
 #include "pm/driver.h"
-#include "pm/menus.h"
-#include "pm/null_driver.h"
-#include "pm/win.h"
+#include "pm/win/menus.h"
+#include "pm/drivers/null/null_driver.h"
+#include "pm/win/win.h"
 
 // A window's tip shows while the pointer rests on it, follows its text, and goes with a button
 // press, the pointer leaving, a menu, or the window itself.

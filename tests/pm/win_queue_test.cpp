@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pm/driver.h"
-#include "pm/win.h"
+#include "pm/win/win.h"
 
 // Another thread's invalidation does not wake the window thread when a timer of a quarter second
 // or less runs on its queue: the paint comes with the next tick, in the same wakeup. Without such

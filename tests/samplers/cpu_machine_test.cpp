@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "pm/dos_perf.h"
+#include "pm/dos/dos_perf.h"
 #include "samplers/cpu_load.h"
 #include "samplers/sample_history.h"
 #include "tests/fixture_tree.h"

@@ -9,7 +9,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "pm/driver.h"
-#include "pm/win.h"
+#include "pm/win/win.h"
 #include "samplers/cpu_load.h"
 #include "app/monitor_threads.h"
 #include "samplers/monitors.h"

@@ -16,9 +16,9 @@
 
 #include "app/meter_status.h"
 #include "app/settings.h"
-#include "pm/dos_perf.h"
-#include "pm/http_get.h"
-#include "pm/ifstats.h"
+#include "pm/dos/dos_perf.h"
+#include "pm/tcpip/http_get.h"
+#include "pm/tcpip/ifstats.h"
 #include "samplers/cpu_load.h"
 #include "samplers/interface_stats.h"
 #include "samplers/memory_uptime.h"

@@ -5,9 +5,9 @@
 
 #include "app/settings.h"
 #include "pm/driver.h"
-#include "pm/gpi.h"
-#include "pm/null_driver.h"
-#include "pm/win.h"
+#include "pm/gpi/gpi.h"
+#include "pm/drivers/null/null_driver.h"
+#include "pm/win/win.h"
 #include "ui/client_window.h"
 #include "ui/splitter_bar.h"
 #include "ui/window_tree.h"

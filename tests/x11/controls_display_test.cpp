@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "pm/driver.h"
-#include "pm/gpi.h"
-#include "pm/menus.h"
+#include "pm/gpi/gpi.h"
+#include "pm/win/menus.h"
 #include "tests/pm/dialog_fixture.h"
 #include "tests/x11/x11_harness.h"
 

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "pm/driver.h"
-#include "pm/gpi.h"
-#include "pm/win.h"
+#include "pm/gpi/gpi.h"
+#include "pm/win/win.h"
 #include "tests/x11/x11_harness.h"
 
 // After gtest: Xlib's macros (None, Bool) would clash with its names.

@@ -1,0 +1,5 @@
+#include <unistd.h>
+
+#include "pm/dos/dos.h"
+
+PID DosQueryProcessId() { return static_cast<PID>(getpid()); }

@@ -1,0 +1,222 @@
+// The X11 driver: top-level windows are FLTK windows showing our own surfaces; input goes back to
+// the window core. Desktop coordinates have their origin at the bottom left; X11's at the top left.
+// The parts live in x11_window.cpp (windows, input, tracking outline), x11_upload.cpp (surfaces
+// to the screen), x11_desktop.cpp (window list, stacking) and x11_menu.cpp (popup menus); this
+// file opens the display, fills the driver's table, and has the window thread's wait and what
+// happens when the display goes away.
+#include <FL/Fl.H>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+
+#include "pm/drivers/x11/x11_dialogs.h"
+#include "pm/drivers/x11/x11_file_chooser.h"
+#include "pm/gpi/font.h"
+#include "pm/drivers/x11/x11_identity.h"
+#include "pm/drivers/x11/x11_internal.h"
+
+namespace pm {
+
+namespace x11 {
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace x11
+
+namespace {
+
+// The window thread's wait: our own wakeup descriptor and the X connection, polled directly.
+// The toolkit's loop is entered only when one of them has something; an idle timer tick then
+// costs the one wakeup and no call besides the poll (the toolkit's own wait reads the empty
+// socket and flushes on every pass).
+int wakeFd = -1;
+
+void wakeWindowThread() {
+    uint64_t one = 1;
+    if (wakeFd < 0 || ::write(wakeFd, &one, sizeof one) < 0) Fl::awake();
+}
+
+// Set when the connection to the X server broke; from then on Xlib calls do nothing.
+bool displayGone = false;
+
+}  // namespace
+
+bool x11::displayIsGone() { return displayGone; }
+
+void x11::displayLost() {
+    if (displayGone) return;
+    displayGone = true;
+    // The socket stays readable at its end: take it out of the toolkit's wait, or every wait
+    // returns at once for the rest of the shutdown.
+    Fl::remove_fd(ConnectionNumber(fl_display));
+    inputDisplayLost();
+}
+
+namespace {
+
+// Xlib's default handlers for a broken connection print a line and call exit(1), and the
+// toolkit's calls Fl::fatal, which does the same: the process would end without its shutdown
+// (and exit() with monitor threads running can hang in the library's teardown). Ours only
+// note it; the exit handler returning leaves the connection marked dead, so that every later
+// Xlib call returns at once, and the window thread's loop ends normally.
+int onIoError(Display*) { return 0; }
+void onIoErrorExit(Display*, void*) { x11::displayLost(); }
+
+void beep(ULONG f, ULONG ms) {
+    // Monitor threads beep too; Xlib is only used on the window thread, so hand it over.
+    auto* req = new std::pair<ULONG, ULONG>(f, ms);
+    int queued = Fl::awake(
+        [](void* v) {
+            auto* r = static_cast<std::pair<ULONG, ULONG>*>(v);
+            // The bell's pitch and length are the server's, shared by every program: ours
+            // last for this one ring and the user's come back after it.
+            XKeyboardState before;
+            XGetKeyboardControl(fl_display, &before);
+            XKeyboardControl kc;
+            kc.bell_pitch = static_cast<int>(r->first);
+            kc.bell_duration = static_cast<int>(r->second);
+            XChangeKeyboardControl(fl_display, KBBellPitch | KBBellDuration, &kc);
+            XBell(fl_display, 0);
+            kc.bell_pitch = static_cast<int>(before.bell_pitch);
+            kc.bell_duration = static_cast<int>(before.bell_duration);
+            XChangeKeyboardControl(fl_display, KBBellPitch | KBBellDuration, &kc);
+            XFlush(fl_display);
+            delete r;
+        },
+        req);
+    if (queued < 0) delete req;  // the toolkit's queue is full: this beep is dropped
+    else wakeWindowThread();     // the toolkit runs the callback once its loop is entered
+}
+
+void takeWakeups(int fd, void*) {
+    uint64_t count;
+    ssize_t got = ::read(fd, &count, sizeof count);
+    (void)got;
+}
+
+// Whether a window with toolkit controls in it (a dialog) is shown: the toolkit then runs time-outs
+// of its own (tooltips, repeating buttons), which only its own wait carries out. A tooltip of a
+// window of ours needs that wait too, from the pointer's arrival until the tip goes.
+bool controlsShown() {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->children() > 0 && w->visible()) return true;
+    return false;
+}
+
+void waitForEvents(double seconds) {
+    if (controlsShown() || x11::toolTipAwaited()) {
+        x11::noteDesktopEvents();  // the toolkit's wait does not watch that connection
+        Fl::wait(seconds < 0 ? 1e20 : seconds);
+        return;
+    }
+    // Events Xlib has read already, and requests not yet sent, are the toolkit's business.
+    if (XQLength(fl_display) > 0) {
+        Fl::wait(0);
+        return;
+    }
+    // Toolkit widgets changed by the program, not by an event, are drawn before the sleep.
+    if (Fl::damage()) Fl::flush();
+    // Requests made since the last flush go out now, in one write; a flush with nothing to send
+    // still reads the socket, so it is left out then.
+    static unsigned long flushedBefore = 0;
+    if (NextRequest(fl_display) != flushedBefore) {
+        XFlush(fl_display);
+        flushedBefore = NextRequest(fl_display);
+    }
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pollfd p[3];
+    int n = 0;
+    for (;;) {
+        p[0] = {wakeFd, POLLIN, 0};
+        p[1] = {displayGone ? -1 : ConnectionNumber(fl_display), POLLIN, 0};
+        p[2] = {displayGone ? -1 : x11::desktopEventsFd(), POLLIN, 0};
+        int ms = -1;
+        if (seconds >= 0) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            double left = seconds - static_cast<double>(now.tv_sec - start.tv_sec) -
+                          static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+            ms = left <= 0 ? 0 : static_cast<int>(std::min(left * 1000.0 + 0.999, 2147483647.0));
+        }
+        n = ::poll(p, 3, ms);
+        if (n <= 0) return;  // the time-out: the core's timer is due
+        if (!p[2].revents) break;
+        // Other programs' windows changed: that is read when the list is next looked at (every
+        // tick). Nothing to do now: sleep on, no longer watching that connection.
+        x11::noteDesktopEvents();
+        if (p[0].revents | p[1].revents) break;
+    }
+    if (p[0].revents & POLLIN) takeWakeups(wakeFd, nullptr);
+    // Woken, or X has something: the toolkit reads and dispatches it, and runs what other
+    // threads queued for it.
+    Fl::wait(0);
+}
+
+// Point sizes follow the desktop's font resolution, so the meters stay sharp on a dense screen.
+void takeDisplayDpi() {
+    const char* rms = XResourceManagerString(fl_display);
+    if (!rms) return;
+    XrmInitialize();
+    if (XrmDatabase db = XrmGetStringDatabase(rms)) {
+        char* type = nullptr;
+        XrmValue v;
+        if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &v) && v.addr) setDisplayDpi(std::atoi(v.addr));
+        XrmDestroyDatabase(db);
+    }
+}
+
+}  // namespace
+
+bool openX11Driver() {
+    const char* disp = std::getenv("DISPLAY");
+    if (!disp || !*disp) return false;
+    Display* d = XOpenDisplay(disp);
+    if (!d) return false;
+    fl_open_display(d);
+    setUpX11Identity();
+    // After the toolkit, which sets handlers of its own when it opens the display.
+    XSetIOErrorHandler(onIoError);
+    XSetIOErrorExitHandler(d, onIoErrorExit, nullptr);
+    // Xlib's default error handler ends the process at any protocol error, and one can always
+    // come: a drawing into a window that another client destroyed a moment before, whose end
+    // reaches us as its DestroyNotify. Errors are passed over instead.
+    XSetErrorHandler(x11::ignoreXErrors);
+    Fl::lock();  // lets other threads wake the loop with Fl::awake()
+    Fl::visual(FL_RGB);
+
+    Driver drv;
+    drv.name = "x11";
+    x11::fillWindowSlots(drv);
+    x11::fillDesktopSlots(drv);
+    x11::fillMenuSlots(drv);
+    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd >= 0) {
+        Fl::add_fd(wakeFd, FL_READ, takeWakeups);  // also wakes the toolkit's own wait
+        drv.wait = waitForEvents;
+        drv.wake = wakeWindowThread;
+    } else {
+        drv.wait = [](double seconds) { Fl::wait(seconds < 0 ? 1e20 : seconds); };
+        drv.wake = [] { Fl::awake(); };
+    }
+    drv.desktopSize = [](LONG* cx, LONG* cy) {
+        *cx = x11::screenWidth();
+        *cy = x11::screenHeight();
+    };
+    drv.beep = beep;
+    takeDisplayDpi();
+    x11::fillToolTipSlots(drv);
+    drv.chooseFile = x11ChooseFile;
+    addX11Dialogs(drv);
+    installDriver(drv);
+    return true;
+}
+
+}  // namespace pm
