@@ -1,11 +1,13 @@
 // Window records and queues shared by the window-core files of the platform layer.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,8 +89,36 @@ struct Queue {
     std::vector<Timer> timers;
 };
 
+// ---- the handle table (win_handles.cpp) ----
+// Guards the handle table, the class registry and the retired queues; never held while a
+// window procedure runs.
+std::mutex& windowTableLock();
 // Looks a live window up; null for stale, foreign or pseudo handles.
 Window* window(HWND hwnd);
+// The same, with windowTableLock() held by the caller.
+Window* lookupWindowLocked(HWND hwnd);
+// Runs f on a live window while the table is locked, so that another thread's look at the
+// window cannot race its destruction. False for a stale handle.
+template <class F>
+bool withWindowLocked(HWND hwnd, F f) {
+    std::lock_guard<std::mutex> g(windowTableLock());
+    Window* w = lookupWindowLocked(hwnd);
+    if (!w) return false;
+    f(*w);
+    return true;
+}
+// Enters a new record into the table and gives it its handle; 0 when the table is full.
+HWND allocWindow(std::unique_ptr<Window> w);
+// Takes a record out of the table: its handle never matches again.
+void freeWindow(HWND hwnd);
+// The windows of a queue that another thread asked to be invalidated.
+std::vector<HWND> windowsWithPendingInvalidation(Queue* q);
+
+// ---- classes (win_classes.cpp) ----
+// The class registered under the name; false when there is none.
+bool findWindowClass(const char* name, WindowClass* out);
+
+// ---- the window tree (win_tree.cpp) ----
 // Every live top-level window (children of the desktop), top of the z-order first.
 std::vector<HWND>& desktopChildren();
 // The top-level ancestor of a window (itself for a top-level), 0 if none.
@@ -97,14 +127,61 @@ HWND topLevelOf(HWND hwnd);
 POINTL desktopOrigin(HWND hwnd);
 // True when the window and all its ancestors are visible.
 bool reallyVisible(const Window* w);
+// The z-order list the window is in (its parent's children, or the desktop's).
+std::vector<HWND>* siblingList(Window* w);
+// Puts hwnd into the z-order list behind the window `behind` (or HWND_TOP, HWND_BOTTOM).
+void insertInZOrder(std::vector<HWND>& list, HWND hwnd, HWND behind);
+
+// ---- queues (win_queues.cpp) ----
+Queue* currentQueue();
+// The window thread's queue (the one that waits in the driver's event loop), null before it
+// exists.
+Queue* windowThreadQueue();
+// A WM_QUIT waits in the calling thread's queue (a modal loop then ends early).
+bool quitPending();
+void postTo(Queue* q, const QMSG& m);
+
+// ---- timers (win_timers.cpp) ----
+// Takes the timer of the queue due first at now, as a WM_TIMER in out; *nextDue (if given)
+// becomes the earliest time any timer is due, when that is before it.
+bool takeTimer(Queue* q, QMSG* out, std::chrono::steady_clock::time_point now,
+               std::chrono::steady_clock::time_point* nextDue);
+
+// ---- painting (win_paint.cpp) ----
 // Marks an area of a window (window coordinates) invalid, and its children's parts of it.
 void invalidateArea(Window* w, RECTL r);
 // Marks part of a top-level surface as changed, to be flushed to the screen.
 void markDirty(Window* top, RECTL r);
-Queue* currentQueue();
-// A WM_QUIT waits in the calling thread's queue (a modal loop then ends early).
-bool quitPending();
-void postTo(Queue* q, const QMSG& m);
+// Turns invalidations requested by other threads into real ones, on the window thread.
+void takePendingInvalidations(Queue* q);
+// A window is going: an invalidation another thread asked for it is dropped (table locked).
+void dropPendingInvalidation(Window& w);
+// The next window of the queue to get a WM_PAINT, 0 when none is invalid.
+HWND nextToPaint(Queue* q);
+// Copies the changed parts of the queue's top-level surfaces to the screen.
+void flushTopLevels(Queue* q);
+
+// ---- the pointer (win_pointer.cpp) ----
+// Pointer position of the last mouse event, desktop coordinates.
+POINTL lastMousePos();
+void setLastMousePos(POINTL p);
+// The pointer is over the top-level window: it shows the pointer shape last set.
+void pointerOver(HWND top);
+
+// ---- input (win_input.cpp) and tracking (win_track.cpp) ----
+// Forgets the buttons held and the window holding the pointer: a modal host loop (the popup
+// menu) took the presses and releases, so the windows never see the releases.
+void releaseMouse();
+// A mouse button is held.
+bool buttonsHeld();
+// WinTrackRect is running: input goes to it.
+bool trackingActive();
+// Mouse input while tracking; true when a button release ended the tracking.
+bool trackMouse(MouseEvent ev, POINTL desktopPoint);
+// A key while tracking: the arrows move, Enter accepts, Esc cancels.
+void trackKey(USHORT vk, bool up);
+// Ends the tracking as cancelled (the window is asked to close).
+void cancelTracking();
 
 // Frame procedure of WC_FRAME windows.
 MRESULT frameDefProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -116,8 +193,18 @@ void childWindowPlaced(HWND hwnd);
 
 // Rectangle helpers.
 inline bool rectEmpty(const RECTL& r) { return r.xLeft >= r.xRight || r.yBottom >= r.yTop; }
-RECTL rectIntersect(const RECTL& a, const RECTL& b);
-RECTL rectUnion(const RECTL& a, const RECTL& b);
+inline RECTL rectIntersect(const RECTL& a, const RECTL& b) {
+    RECTL r{std::max(a.xLeft, b.xLeft), std::max(a.yBottom, b.yBottom), std::min(a.xRight, b.xRight),
+            std::min(a.yTop, b.yTop)};
+    if (rectEmpty(r)) r = RECTL{};
+    return r;
+}
+inline RECTL rectUnion(const RECTL& a, const RECTL& b) {
+    if (rectEmpty(a)) return b;
+    if (rectEmpty(b)) return a;
+    return RECTL{std::min(a.xLeft, b.xLeft), std::min(a.yBottom, b.yBottom), std::max(a.xRight, b.xRight),
+                 std::max(a.yTop, b.yTop)};
+}
 
 // Tooltips (pm/win/win_tooltip.cpp). The pointer moved over target, a window of topLevel; a button
 // is held while buttonsHeld. Shows, moves or hides the tooltip through the driver.
@@ -130,11 +217,5 @@ void hideToolTip();
 // top-level windows show no tooltip, as they take no input.
 void modalDialogStarted(HWND topLevel);
 void modalDialogEnded(HWND topLevel);
-
-// Pointer position of the last mouse event, desktop coordinates.
-POINTL lastMousePos();
-// Forgets the buttons held and the window holding the pointer: a modal host loop (the popup
-// menu) took the presses and releases, so the windows never see the releases.
-void releaseMouse();
 
 }  // namespace pm

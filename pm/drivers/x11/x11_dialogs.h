@@ -1,4 +1,4 @@
-// The dialogs and controls of the X11 driver (pm/drivers/x11/x11_controls.cpp): FLTK windows with
+// The dialogs and controls of the X11 driver (x11_dialog_window.cpp, x11_controls.cpp): FLTK windows with
 // the toolkit's own widgets. Fills the dialog parts of a driver table whose other slots are set.
 #pragma once
 
