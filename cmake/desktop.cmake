@@ -18,7 +18,7 @@ add_custom_command(OUTPUT ${TARVEX_ICON_PIXELS}
   COMMAND icon_pixels ${TARVEX_ICON_PIXELS} ${TARVEX_WINDOW_ICON_PNGS}
   DEPENDS icon_pixels ${TARVEX_WINDOW_ICON_PNGS}
   COMMENT "Window icon pixels from the PNG icons")
-target_sources(tarvex PRIVATE ${TARVEX_ICON_PIXELS})
+target_sources(tarvex_program PRIVATE ${TARVEX_ICON_PIXELS})
 # The display tests compare the window icon with the icon files.
 if(TARGET test_x11)
   target_link_libraries(test_x11 PRIVATE PNG::PNG)
