@@ -221,6 +221,10 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND filter, ULONG first, ULONG last);
 BOOL WinPeekMsg(HAB hab, QMSG* qmsg, HWND filter, ULONG first, ULONG last, ULONG remove);
 MRESULT WinDispatchMsg(HAB hab, const QMSG* qmsg);
+// Whether the procedure running now on this thread was called by WinSendMsg (TRUE), or was given
+// a message from the queue by WinDispatchMsg (FALSE; also outside every procedure). A send is a
+// direct call here, from any thread, so this tells how a message came, not from which thread.
+BOOL WinInSendMsg(HAB hab);
 inline constexpr ULONG PM_REMOVE = 1;
 inline constexpr ULONG PM_NOREMOVE = 0;
 

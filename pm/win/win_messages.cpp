@@ -2,6 +2,7 @@
 // due timers, then paints, then the flush of finished surfaces; between them the thread waits in
 // the driver's event loop (the window thread) or on its queue.
 #include <algorithm>
+#include <utility>
 
 #include "pm/win/win_internal.h"
 
@@ -9,10 +10,15 @@ namespace pm {
 
 namespace {
 
-MRESULT callProc(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2) {
+thread_local bool tlsInSend = false;  // the procedure running now was called by WinSendMsg
+
+MRESULT callProc(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2, bool sent) {
     PFNWP proc = w->proc;
     HWND h = w->hwnd;
-    return proc ? proc(h, msg, mp1, mp2) : WinDefWindowProc(h, msg, mp1, mp2);
+    bool outer = std::exchange(tlsInSend, sent);
+    MRESULT r = proc ? proc(h, msg, mp1, mp2) : WinDefWindowProc(h, msg, mp1, mp2);
+    tlsInSend = outer;
+    return r;
 }
 
 }  // namespace
@@ -24,8 +30,10 @@ using namespace pm;
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = window(hwnd);
     if (!w) return 0;
-    return callProc(w, msg, mp1, mp2);
+    return callProc(w, msg, mp1, mp2, true);
 }
+
+BOOL WinInSendMsg(HAB) { return tlsInSend ? TRUE : FALSE; }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Queue* q = nullptr;
@@ -153,7 +161,7 @@ MRESULT WinDispatchMsg(HAB, const QMSG* qmsg) {
     if (!qmsg) return 0;
     Window* w = window(qmsg->hwnd);
     if (!w) return 0;
-    MRESULT r = callProc(w, qmsg->msg, qmsg->mp1, qmsg->mp2);
+    MRESULT r = callProc(w, qmsg->msg, qmsg->mp1, qmsg->mp2, false);
     if (qmsg->msg == WM_PAINT) {
         // A procedure that did not paint still validates, or the paint would come back forever.
         if (Window* again = window(qmsg->hwnd)) again->invalid = false;
