@@ -105,7 +105,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
         if (changed || (fl & (SWP_SHOW | SWP_HIDE)) || !w->host) updateHost(w);
         if ((fl & SWP_ZORDER) && w->host) restackTopLevel(w, behind ? behind : HWND_TOP);
     } else if (Window* p = window(w->parent)) {
-        if (wasVisible && (changed || !nowVisible)) invalidateArea(p, RECTL{oldX, oldY, oldX + oldCx, oldY + oldCy});
+        // Restacked too: what lies over the window now paints after it.
+        if (wasVisible && (changed || !nowVisible || zChanged))
+            invalidateArea(p, RECTL{oldX, oldY, oldX + oldCx, oldY + oldCy});
         if (changed || (fl & (SWP_SHOW | SWP_HIDE))) childWindowPlaced(hwnd);
         if (!(w = window(hwnd))) return TRUE;
     }
