@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/version.h"
+#include "core/version.h"
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;

@@ -3,7 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/profile_lock.h"
-#include "app/profile_settings.h"
+#include "core/profile_settings.h"
 #include "app/startup.h"
 #include "pm/driver.h"
 #include "res/program_icon.h"

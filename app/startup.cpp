@@ -1,10 +1,11 @@
 #include "app/startup.h"
 
 #include "app/frame_placement.h"
-#include "app/globals.h"
-#include "app/monitor_threads.h"
-#include "app/profile_settings.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/ids.h"
+#include "core/monitor_threads.h"
+#include "core/profile_settings.h"
+#include "core/settings.h"
 #include "pm/dos/dos.h"
 #include "pm/gpi/gpi.h"
 #include "pm/win/win.h"
@@ -22,14 +23,6 @@
 #include "ui/window_tree.h"
 
 #include <vector>
-
-HAB hab = 0;
-HWND MainFrame = 0;
-HWND hwndCpuPane = 0;
-HWND hwndTrafficPane = 0;
-HWND hwndMemoryPane = 0;
-HWND hwndMailPane = 0;
-std::atomic<int16_t> monitorsRunning{1};
 
 namespace {
 
@@ -176,6 +169,7 @@ int monitorMain() {
         readBackGeometry();
         WinDestroyWindow(MainFrame);
         MainFrame = 0;
+        rememberShownInterfaceBeforeSave();
         saveSettings();
     }
     // A monitor thread may hold the site list for the moment of a copy: the close is refused

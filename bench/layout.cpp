@@ -1,6 +1,7 @@
 // One full layout and repaint of the monitor's window tree, on the null driver.
 #include <benchmark/benchmark.h>
 
+#include "core/ids.h"
 #include "pm/driver.h"
 #include "pm/win/win.h"
 #include "ui/splitter_bar.h"

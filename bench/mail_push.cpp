@@ -11,8 +11,8 @@
 #include <functional>
 #include <thread>
 
-#include "app/globals.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "net/mail_monitor.h"
 #include "net/mail_push.h"
 #include "pm/tcpip/tcpip.h"

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/settings.h"
+#include "core/ids.h"
+#include "core/settings.h"
 #include "pm/gpi/font.h"
 #include "pm/gpi/gpi.h"
 #include "pm/gpi/surface.h"
@@ -96,10 +97,10 @@ void paintPane(benchmark::State& state, ULONG paneId, int scale) {
     pm::destroySurfacePS(ps);
 }
 
-void BM_CpuGraph(benchmark::State& s) { paintPane(s, kCpuPaneId, static_cast<int>(s.range(0))); }
-void BM_TrafficBars(benchmark::State& s) { paintPane(s, kTrafficPaneId, static_cast<int>(s.range(0))); }
-void BM_MemoryTwoLines(benchmark::State& s) { paintPane(s, kMemoryPaneId, static_cast<int>(s.range(0))); }
-void BM_MailCount(benchmark::State& s) { paintPane(s, kMailPaneId, static_cast<int>(s.range(0))); }
+void BM_CpuGraph(benchmark::State& s) { paintPane(s, ID_CPU_PANE, static_cast<int>(s.range(0))); }
+void BM_TrafficBars(benchmark::State& s) { paintPane(s, ID_TRAFFIC_PANE, static_cast<int>(s.range(0))); }
+void BM_MemoryTwoLines(benchmark::State& s) { paintPane(s, ID_MEMORY_PANE, static_cast<int>(s.range(0))); }
+void BM_MailCount(benchmark::State& s) { paintPane(s, ID_MAIL_PANE, static_cast<int>(s.range(0))); }
 BENCHMARK(BM_CpuGraph)->Arg(1)->Arg(4);
 BENCHMARK(BM_TrafficBars)->Arg(1)->Arg(4);
 BENCHMARK(BM_MemoryTwoLines)->Arg(1)->Arg(4);

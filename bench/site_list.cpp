@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "notebook/notebook.h"
-#include "notebook/page_ids.h"
+#include "core/ids.h"
 #include "notebook/pages.h"
 #include "pm/dlg/controls.h"
 #include "pm/dlg/dialogs.h"

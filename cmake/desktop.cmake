@@ -27,8 +27,8 @@ endif()
 # ---- installing: executable, menu entry, icons, AppStream metainfo, man page ----------------
 include(GNUInstallDirs)
 # The version, as --version and the About page show it, from the one place it is written.
-file(STRINGS ${CMAKE_SOURCE_DIR}/app/version.h TARVEX_VERSION_LINE REGEX "kProgramVersion\\[\\] = ")
-file(STRINGS ${CMAKE_SOURCE_DIR}/app/version.h TARVEX_BUILD_LINE REGEX "kProgramBuild\\[\\] = ")
+file(STRINGS ${CMAKE_SOURCE_DIR}/core/version.h TARVEX_VERSION_LINE REGEX "kProgramVersion\\[\\] = ")
+file(STRINGS ${CMAKE_SOURCE_DIR}/core/version.h TARVEX_BUILD_LINE REGEX "kProgramBuild\\[\\] = ")
 string(REGEX REPLACE ".*\"([^\"]+)\".*" "\\1" TARVEX_VERSION "${TARVEX_VERSION_LINE}")
 string(REGEX REPLACE ".*\"([^\"]+)\".*" "\\1" TARVEX_BUILD "${TARVEX_BUILD_LINE}")
 set(TARVEX_RELEASE_DATE 2026-12-20)

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <string>
 
-#include "app/globals.h"
-#include "app/meter_status.h"
-#include "app/monitor_threads.h"
-#include "app/profile_settings.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/meter_status.h"
+#include "core/monitor_threads.h"
+#include "core/profile_settings.h"
+#include "core/settings.h"
 #include "net/echo_probe.h"
 #include "net/site_watch.h"
 #include "pm/dos/dos.h"
 #include "pm/shl/notifications.h"
 #include "pm/win/win.h"
-#include "ui/run_program.h"
+#include "core/run_program.h"
 
 namespace {
 constexpr LONG kTries = 2;

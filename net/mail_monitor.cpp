@@ -5,17 +5,17 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/globals.h"
-#include "app/meter_status.h"
-#include "app/monitor_threads.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/meter_status.h"
+#include "core/monitor_threads.h"
+#include "core/settings.h"
 #include "net/imap_client.h"
 #include "net/mail_push.h"
 #include "net/pop3_client.h"
 #include "pm/dos/dos.h"
 #include "pm/shl/notifications.h"
 #include "pm/win/win.h"
-#include "ui/run_program.h"
+#include "core/run_program.h"
 
 std::atomic<int32_t> mailPrevCount{0};
 std::atomic<int32_t> mailRepeatAlert{0};

@@ -41,7 +41,7 @@ struct MailCheckIo {
 extern const MailCheckIo mailCheckPlatform;
 
 // One check and its reactions, on the calling thread. A failed check keeps the count shown, marks
-// the mail meter stale with the reason (app/meter_status.h) and alerts nothing; the new-mail
+// the mail meter stale with the reason (core/meter_status.h) and alerts nothing; the new-mail
 // alerts (beep, program, notification) come from this one place, after a successful check. A
 // POP3 count that changed beeps, and one that rose starts the program and tells of the rise in a
 // notification. An IMAP count is of unseen messages: new mail is a rise of UIDNEXT while

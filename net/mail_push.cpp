@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "net/imap_client.h"
 #include "net/mail_monitor.h"
 #include "pm/dos/dos.h"

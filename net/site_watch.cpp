@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/meter_status.h"
+#include "core/meter_status.h"
 
 namespace {
 std::mutex lock;

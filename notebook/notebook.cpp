@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/globals.h"
-#include "app/profile_settings.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/ids.h"
+#include "core/profile_settings.h"
+#include "core/settings.h"
 #include "net/connectivity_monitor.h"
 #include "net/mail_monitor.h"
 #include "notebook/pages.h"
@@ -17,6 +18,7 @@
 #include "pm/dos/dos.h"
 #include "pm/gpi/gpi.h"
 #include "pm/win/win.h"
+#include "samplers/interface_stats.h"
 #include "res/resources.h"
 #include "ui/window_tree.h"
 
@@ -125,6 +127,7 @@ void openSettingsNotebook(HWND owner, ULONG firstPage) {
     }
     std::free(editedSiteList);
     editedSiteList = nullptr;
+    rememberShownInterfaceBeforeSave();
     saveSettings();
     notebookOpen = false;
 }

@@ -31,6 +31,3 @@ void applySettings(HWND notebook);
 MRESULT notebookFrameProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 // True while the notebook is open; a second one is never opened beside it.
 bool settingsNotebookOpen();
-
-// The command every page stores its controls on.
-inline constexpr USHORT IDC_APPLY = 1026;

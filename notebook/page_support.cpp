@@ -1,6 +1,6 @@
 #include "notebook/page_support.h"
 
-#include "notebook/page_ids.h"
+#include "core/ids.h"
 #include "pm/dlg/controls.h"
 #include "pm/dlg/dialogs.h"
 #include "pm/win/win.h"

@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "pm/types.h"
 
 // What a page does with a message it has no use for: commands and notifications end here, so

@@ -1,4 +1,5 @@
 // Templates of the settings notebook's frame (257) and of its About page (263).
+#include "core/ids.h"
 #include "pm/dlg/controls.h"
 #include "pm/dlg/dialogs.h"
 #include "pm/gpi/gpi.h"

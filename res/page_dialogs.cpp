@@ -2,7 +2,7 @@
 // Source.
 // Dialog units, origin at the bottom left of the page; items in tab order. A group box or label
 // ends the group of the controls before it, so arrow keys stay inside their own group.
-#include "notebook/page_ids.h"
+#include "core/ids.h"
 #include "pm/dlg/controls.h"
 #include "pm/dlg/dialogs.h"
 #include "pm/gpi/gpi.h"

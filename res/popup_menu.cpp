@@ -1,6 +1,6 @@
+#include "core/ids.h"
 #include "pm/win/menus.h"
 #include "res/resources.h"
-#include "ui/client_window.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "pm/dos/dos.h"
 #include "samplers/reading_report.h"
 #include "samplers/remote_source.h"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "samplers/reading_report.h"
 #include "samplers/remote_source.h"
 #include "samplers/sample_history.h"
@@ -178,6 +178,10 @@ void rememberShownInterface() {
     if (!Settings.cIPInterface.str().empty()) return;
     char name[IFE_DESCRIPTION_SIZE];
     if (statsNameOfSlot(currentInterfaceSlot(), name, sizeof name)) Settings.cIPInterface = name;
+}
+
+void rememberShownInterfaceBeforeSave() {
+    if (!remoteSourceActive()) rememberShownInterface();
 }
 
 ULONG trafficScaleOf(const InterfaceStats& stats, LONG slot) {

@@ -82,6 +82,9 @@ LONG showInterface(const char* name);
 // first start, a profile from before names were kept); a stored name is the user's choice and
 // stays.
 void rememberShownInterface();
+// The same before the settings are saved, unless the meters show another machine: cIPInterface
+// then names its device, not one of this computer.
+void rememberShownInterfaceBeforeSave();
 // Bar full scale of a slot: speed in bytes per second, 1 when unknown.
 ULONG trafficScaleOf(const InterfaceStats& stats, LONG slot);
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "pm/types.h"
 #include "samplers/monitors.h"
 

@@ -2,8 +2,8 @@
 // and sleep, pass after pass, while monitorsRunning is non-zero.
 #include "samplers/monitors.h"
 
-#include "app/globals.h"
-#include "app/monitor_threads.h"
+#include "core/globals.h"
+#include "core/monitor_threads.h"
 #include "pm/dos/dos.h"
 #include "pm/win/win.h"
 #include "samplers/cpu_load.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "pm/dos/dos.h"
 #include "pm/tcpip/http_get.h"
 #include "samplers/remote_source.h"

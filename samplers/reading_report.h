@@ -2,7 +2,7 @@
 // or old since when and why, in words that name the machine when it is another one.
 #pragma once
 
-#include "app/meter_status.h"
+#include "core/meter_status.h"
 #include "pm/types.h"
 
 // rc is the reading's result: NO_ERROR, or the error of this computer's counters or of the

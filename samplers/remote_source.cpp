@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "pm/tcpip/http_get.h"
 #include "samplers/monitors.h"
 #include "samplers/node_figures.h"

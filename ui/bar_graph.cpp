@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "pm/gpi/gpi.h"
 #include "ui/meter_inputs.h"
 #include "ui/palette.h"

@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/globals.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/ids.h"
+#include "core/settings.h"
 #include "notebook/notebook.h"
 #include "pm/dlg/controls.h"
 #include "pm/win/menus.h"
@@ -14,7 +15,7 @@
 #include "net/mail_monitor.h"
 #include "ui/meter_painting.h"
 #include "ui/pane_tooltips.h"
-#include "ui/run_program.h"
+#include "core/run_program.h"
 #include "ui/window_tree.h"
 
 void followFrameShape(HWND mainFrame) {

@@ -7,19 +7,6 @@
 inline constexpr ULONG ID_TIMER = 1050;
 inline constexpr ULONG TIMER_PERIOD_MS = 250;
 
-// Menu command ids.
-inline constexpr USHORT IDM_ABOUT = 317;
-inline constexpr USHORT IDM_SETTINGS = 311;
-inline constexpr USHORT IDM_GENERAL = 311;
-inline constexpr USHORT IDM_CPU = 312;
-inline constexpr USHORT IDM_MEMORY = 313;
-inline constexpr USHORT IDM_TRAFFIC = 314;
-inline constexpr USHORT IDM_MAIL = 315;
-inline constexpr USHORT IDM_CONNECTIVITY = 316;
-inline constexpr USHORT IDM_SOURCE = 318;
-inline constexpr USHORT IDM_READMAIL = 275;
-inline constexpr USHORT IDM_CLOSE = 281;
-
 MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT paneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/globals.h"
-#include "app/settings.h"
-#include "app/version.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/version.h"
 #include "pm/tcpip/http_get.h"
 #include "pm/win/win.h"
 

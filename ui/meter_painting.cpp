@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/globals.h"
-#include "app/meter_status.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/ids.h"
+#include "core/meter_status.h"
+#include "core/settings.h"
 #include "pm/dos/dos_time.h"
 #include "pm/gpi/gpi.h"
 #include "ui/bar_graph.h"
@@ -81,7 +82,7 @@ void drawCpuPane(HPS ps, const RECTL& content, int orientation) {
 
 void drawOtherPane(HPS ps, ULONG paneId, const RECTL& content, int orientation, const char* mainLine,
                    const char* secondLine) {
-    if (paneId == kTrafficPaneId) {
+    if (paneId == ID_TRAFFIC_PANE) {
         int32_t mode = Settings.iIPGraphEnabled;
         if (mode == 1) {
             uint32_t scale = trafficBarScale();
@@ -143,7 +144,7 @@ void drawMeterPane(ULONG paneId, HPS panePS, const RECTL& paneRect) {
     measureText(memoryPS, "X", nullptr, &textHeight);
     const bool twoLines = height >= 2 * textHeight;
     if (Settings.iCurrPalette == kUserPalette) loadUserColors(memoryPS);
-    const bool cpu = paneId == kCpuPaneId;
+    const bool cpu = paneId == ID_CPU_PANE;
     // The halo takes a pixel on either side; the border a column on the right (and the left, for
     // the CPU pane).
     const LONG textRoom = width - 2 - (Settings.iDrawBorder ? (cpu ? 2 : 1) : 0);

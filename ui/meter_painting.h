@@ -12,12 +12,6 @@
 // Main thread only.
 extern int32_t cpuShownLoad;
 
-// Pane ids.
-inline constexpr ULONG kMailPaneId = 1024;
-inline constexpr ULONG kTrafficPaneId = 1025;
-inline constexpr ULONG kMemoryPaneId = 1026;
-inline constexpr ULONG kCpuPaneId = 1027;
-
 // Width and height of a text in ps's current font; either output may be null.
 void measureText(HPS ps, const char* text, LONG* width, LONG* height);
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "pm/types.h"
 
 // Six colour roles. A value is a colour index of the PS being painted: for the built-in

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/meter_status.h"
-#include "app/settings.h"
+#include "core/ids.h"
+#include "core/meter_status.h"
+#include "core/settings.h"
 #include "pm/dos/dos_time.h"
 #include "samplers/interface_stats.h"
 #include "ui/meter_painting.h"
@@ -188,9 +189,9 @@ void buildPaneTextAs(ULONG paneId, bool twoLines, const PaneTextForm& form, char
     mainLine[0] = 0;
     secondLine[0] = 0;
     switch (paneId) {
-    case kMailPaneId: buildMailText(form, mainLine); break;
-    case kTrafficPaneId: buildTrafficText(twoLines, form, mainLine, secondLine); break;
-    case kMemoryPaneId: buildMemoryText(twoLines, form, mainLine, secondLine); break;
+    case ID_MAIL_PANE: buildMailText(form, mainLine); break;
+    case ID_TRAFFIC_PANE: buildTrafficText(twoLines, form, mainLine, secondLine); break;
+    case ID_MEMORY_PANE: buildMemoryText(twoLines, form, mainLine, secondLine); break;
     default: break;
     }
 }

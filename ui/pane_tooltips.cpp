@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/globals.h"
-#include "app/meter_status.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/ids.h"
+#include "core/meter_status.h"
+#include "core/settings.h"
 #include "net/mail_monitor.h"
 #include "net/mail_push.h"
 #include "net/site_watch.h"
@@ -225,10 +226,10 @@ std::string mailTip() {
 
 std::string paneToolTip(ULONG paneId) {
     switch (paneId) {
-    case kCpuPaneId: return cpuTip();
-    case kMemoryPaneId: return memoryTip();
-    case kTrafficPaneId: return trafficTip();
-    case kMailPaneId: return mailTip();
+    case ID_CPU_PANE: return cpuTip();
+    case ID_MEMORY_PANE: return memoryTip();
+    case ID_TRAFFIC_PANE: return trafficTip();
+    case ID_MAIL_PANE: return mailTip();
     default: return "";
     }
 }
@@ -239,8 +240,8 @@ void refreshPaneToolTips() {
     const struct {
         HWND pane;
         ULONG id;
-    } panes[] = {{hwndCpuPane, kCpuPaneId}, {hwndTrafficPane, kTrafficPaneId}, {hwndMemoryPane, kMemoryPaneId},
-                 {hwndMailPane, kMailPaneId}};
+    } panes[] = {{hwndCpuPane, ID_CPU_PANE}, {hwndTrafficPane, ID_TRAFFIC_PANE}, {hwndMemoryPane, ID_MEMORY_PANE},
+                 {hwndMailPane, ID_MAIL_PANE}};
     for (const auto& p : panes)
         if (p.pane) WinSetToolTip(p.pane, paneToolTip(p.id).c_str());
 }

@@ -1,6 +1,6 @@
 #include "ui/splitter_bar.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "pm/gpi/gpi.h"
 #include "pm/win/win.h"
 #include "ui/window_tree.h"

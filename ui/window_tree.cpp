@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/ids.h"
 #include "pm/dlg/controls.h"
 #include "pm/win/win.h"
 #include "ui/client_window.h"

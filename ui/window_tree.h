@@ -22,15 +22,6 @@ inline constexpr ULONG WD_SPLIT(ULONG tenths) { return (tenths & 0xF) << 8; }
 inline constexpr ULONG SPM_FINDWINDOW = 8192;
 inline constexpr ULONG SPM_FINDCONTAINER = 8194;
 
-// Window ids.
-inline constexpr USHORT ID_MAINFRAME = 255;
-inline constexpr USHORT ID_SPLIT_CPU_TRAFFIC = 1046;
-inline constexpr USHORT ID_SPLIT_MEMORY_MAIL = 1047;
-inline constexpr USHORT ID_MAIL_PANE = 1024;
-inline constexpr USHORT ID_TRAFFIC_PANE = 1025;
-inline constexpr USHORT ID_MEMORY_PANE = 1026;
-inline constexpr USHORT ID_CPU_PANE = 1027;
-
 struct WindowDef {
     ULONG flags;
     const char* cls;

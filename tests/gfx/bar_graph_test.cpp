@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "gfx_fixture.h"
 #include "ui/bar_graph.h"
 #include "ui/meter_inputs.h"

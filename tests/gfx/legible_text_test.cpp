@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/settings.h"
+#include "core/ids.h"
+#include "core/settings.h"
 #include "gfx_fixture.h"
 #include "samplers/interface_stats.h"
 #include "samplers/sample_history.h"
@@ -81,9 +82,9 @@ TEST(LegibleText, GlyphEdgesContrastInEveryPaletteAndMode) {
         int graph;
         int load;
     } modes[] = {
-        {"CPU text", kCpuPaneId, 0, 100},     {"CPU bar", kCpuPaneId, 1, 60},
-        {"CPU bar at 100 %", kCpuPaneId, 1, 100}, {"CPU graph", kCpuPaneId, 2, 100},
-        {"traffic bars", kTrafficPaneId, 1, 0},   {"traffic graph", kTrafficPaneId, 2, 0},
+        {"CPU text", ID_CPU_PANE, 0, 100},     {"CPU bar", ID_CPU_PANE, 1, 60},
+        {"CPU bar at 100 %", ID_CPU_PANE, 1, 100}, {"CPU graph", ID_CPU_PANE, 2, 100},
+        {"traffic bars", ID_TRAFFIC_PANE, 1, 0},   {"traffic graph", ID_TRAFFIC_PANE, 2, 0},
     };
     for (int palette = 0; palette < kPaletteCount; ++palette) {
         selectPalette(palette);

@@ -3,8 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/meter_status.h"
-#include "app/settings.h"
+#include "core/ids.h"
+#include "core/meter_status.h"
+#include "core/settings.h"
 #include "gfx_fixture.h"
 #include "pm/dos/dos_time.h"
 #include "ui/bar_graph.h"
@@ -194,7 +195,7 @@ TEST_F(MeterPane, TwoLinesFromTwiceTheHeightOfX) {
     const LONG w = 90;
     for (LONG h : {2 * x, 2 * x - 1}) {
         TestSurface pane(w, h);
-        drawMeterPane(kTrafficPaneId, pane.ps, {0, 0, w, h});
+        drawMeterPane(ID_TRAFFIC_PANE, pane.ps, {0, 0, w, h});
         bool two = h == 2 * x;
         pm::Surface want = two ? expectedText(w, h, "2.0K in", "100 out") : expectedText(w, h, "2.0K:100", "");
         EXPECT_TRUE(pane.surface.pixels == want.pixels) << "height " << h;
@@ -204,7 +205,7 @@ TEST_F(MeterPane, TwoLinesFromTwiceTheHeightOfX) {
     Settings.iCPUText = 0;
     Settings.cpuLoad[0] = 50;
     TestSurface square(40, 40);
-    drawMeterPane(kCpuPaneId, square.ps, {0, 0, 40, 40});
+    drawMeterPane(ID_CPU_PANE, square.ps, {0, 0, 40, 40});
     EXPECT_EQ(square.at(19, 20), kBlack);  // the bar's right edge, at 20 pels
     EXPECT_EQ(square.at(20, 20), kBack);
     EXPECT_EQ(square.at(10, 20), kBar);
@@ -213,7 +214,7 @@ TEST_F(MeterPane, TwoLinesFromTwiceTheHeightOfX) {
 
 TEST_F(MeterPane, CpuLoadRisesAtOnceAndFallsHalfway) {
     TestSurface pane(40, 20);
-    auto paint = [&] { drawMeterPane(kCpuPaneId, pane.ps, {0, 0, 40, 20}); };
+    auto paint = [&] { drawMeterPane(ID_CPU_PANE, pane.ps, {0, 0, 40, 20}); };
     cpuShownLoad = 80;
     Settings.cpuLoad[0] = 20;
     std::vector<int32_t> shown;
@@ -259,7 +260,7 @@ TEST_F(MeterPane, CpuBarsSmoothedForOneProcessorRawForTwo) {
     cpuShownLoad = 80;
     Settings.cpuLoad[0] = 20;
     TestSurface one(100, 20);
-    drawMeterPane(kCpuPaneId, one.ps, {0, 0, 100, 20});
+    drawMeterPane(ID_CPU_PANE, one.ps, {0, 0, 100, 20});
     EXPECT_EQ(one.at(49, 10), kBlack);  // 50 of 100 pels: right edge at 49
     EXPECT_EQ(one.at(48, 10), kBar);
     EXPECT_EQ(one.at(50, 19), kBack);
@@ -269,7 +270,7 @@ TEST_F(MeterPane, CpuBarsSmoothedForOneProcessorRawForTwo) {
     Settings.cpuLoad[1] = 90;
     cpuShownLoad = 100;
     TestSurface two(100, 20);
-    drawMeterPane(kCpuPaneId, two.ps, {0, 0, 100, 20});
+    drawMeterPane(ID_CPU_PANE, two.ps, {0, 0, 100, 20});
     // Upper half rows 11..19: processor 0 at 30 %; lower half rows 0..8: processor 1 at 90 %.
     EXPECT_EQ(two.at(28, 15), kBar);
     EXPECT_EQ(two.at(30, 15), kBack);
@@ -287,7 +288,7 @@ TEST_F(MeterPane, TrafficBarsShareOneScale) {
     trafficOutRate = 2000;
     trafficScale = 1000;
     TestSurface pane(20, 100);  // tall: bars grow upwards, left and right halves
-    drawMeterPane(kTrafficPaneId, pane.ps, {0, 0, 20, 100});
+    drawMeterPane(ID_TRAFFIC_PANE, pane.ps, {0, 0, 20, 100});
     EXPECT_EQ(pane.at(4, 49), kWhite);  // input at half the height: top row 49
     EXPECT_EQ(pane.at(4, 50), kBack);
     EXPECT_EQ(pane.at(14, 99), kWhite);  // output above the scale: full length
@@ -297,7 +298,7 @@ TEST_F(MeterPane, BorderGivesOnlyTheCpuPaneABlackLeftEdge) {
     Settings.iDrawBorder = 1;
     Settings.iCPUText = 0;
     Settings.iRAMText = 0;
-    for (ULONG id : {kMailPaneId, kTrafficPaneId, kMemoryPaneId, kCpuPaneId}) {
+    for (ULONG id : {ID_MAIL_PANE, ID_TRAFFIC_PANE, ID_MEMORY_PANE, ID_CPU_PANE}) {
         Settings.iIPTotals = 0;
         Settings.mailCount = 0;
         TestSurface pane(30, 12);
@@ -307,7 +308,7 @@ TEST_F(MeterPane, BorderGivesOnlyTheCpuPaneABlackLeftEdge) {
         EXPECT_EQ(pane.at(5, 0), kWhite) << id;    // bottom row
         EXPECT_EQ(pane.at(0, 0), kWhite) << id;
         EXPECT_EQ(pane.at(29, 11), kWhite) << id;  // right column over the top row
-        EXPECT_EQ(pane.at(0, 5), id == kCpuPaneId ? kBlack : kBack) << id;
+        EXPECT_EQ(pane.at(0, 5), id == ID_CPU_PANE ? kBlack : kBack) << id;
         EXPECT_EQ(pane.at(1, 5), kBack) << id;
         EXPECT_EQ(pane.at(28, 10), kBack) << id;
     }
@@ -317,12 +318,12 @@ TEST_F(MeterPane, GraphModesPaintTheGrid) {
     Settings.iCPUGraph = 2;
     Settings.iCPUText = 0;
     TestSurface cpu(40, 20);
-    drawMeterPane(kCpuPaneId, cpu.ps, {0, 0, 40, 20});
+    drawMeterPane(ID_CPU_PANE, cpu.ps, {0, 0, 40, 20});
     EXPECT_EQ(cpu.at(39, 10), 0x008080u);  // first vertical grid line at R = 39
     Settings.iIPGraphEnabled = 2;
     Settings.iIPTotals = 0;
     TestSurface traffic(40, 20);
-    drawMeterPane(kTrafficPaneId, traffic.ps, {0, 0, 40, 20});
+    drawMeterPane(ID_TRAFFIC_PANE, traffic.ps, {0, 0, 40, 20});
     EXPECT_EQ(traffic.at(39, 10), 0x008080u);
 }
 
@@ -364,10 +365,10 @@ TEST_F(MeterPane, UserColoursBelongToOnePaint) {
     Settings.iPal1 = 0xFF00FF;
     selectPalette(8);
     TestSurface pane(30, 12);
-    drawMeterPane(kMemoryPaneId, pane.ps, {0, 0, 30, 12});
+    drawMeterPane(ID_MEMORY_PANE, pane.ps, {0, 0, 30, 12});
     EXPECT_EQ(pane.countNot(0, 0, 29, 11, 0xFF00FF), 0);
     selectPalette(2);
-    drawMeterPane(kMemoryPaneId, pane.ps, {0, 0, 30, 12});
+    drawMeterPane(ID_MEMORY_PANE, pane.ps, {0, 0, 30, 12});
     EXPECT_EQ(pane.countNot(0, 0, 29, 11, 0xCCCCCC), 0);  // index 15 with the default table again
     Settings.iPal1 = 0xCCCCCC;
 }
@@ -378,7 +379,7 @@ TEST_F(MeterPane, PaneOnALargerWindowSurfaceLandsInItsPlace) {
     window.resize(100, 40, 0x123456);
     HPS ps = pm::createSurfacePS(&window, {50, 10}, {50, 10, 80, 22});
     pm::setPSFontFromPresParam(ps, "8.Helv");
-    drawMeterPane(kMemoryPaneId, ps, {0, 0, 30, 12});
+    drawMeterPane(ID_MEMORY_PANE, ps, {0, 0, 30, 12});
     for (LONG y = 0; y < 40; ++y)
         for (LONG x = 0; x < 100; ++x) {
             bool inside = x >= 50 && x < 80 && y >= 10 && y < 22;

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/meter_status.h"
-#include "app/settings.h"
+#include "core/ids.h"
+#include "core/meter_status.h"
+#include "core/settings.h"
 #include "gfx_fixture.h"
 #include "pm/dos/dos_time.h"
 #include "samplers/interface_stats.h"
@@ -84,24 +85,24 @@ TEST(CompactUnits, TheSettingWritesMemoryAndRatesCompactAndOffIsThePlainText) {
     Settings.iIPTotals = 1;
     char m[kPaneLineSize], s[kPaneLineSize];
     Settings.iCompactUnits = 1;
-    buildPaneText(kMemoryPaneId, false, m, s);
+    buildPaneText(ID_MEMORY_PANE, false, m, s);
     EXPECT_STREQ(m, "21.3G");
-    buildPaneText(kTrafficPaneId, false, m, s);
+    buildPaneText(ID_TRAFFIC_PANE, false, m, s);
     EXPECT_STREQ(m, "1.2K/s:948/s");
-    buildPaneText(kTrafficPaneId, true, m, s);
+    buildPaneText(ID_TRAFFIC_PANE, true, m, s);
     EXPECT_STREQ(m, "1.2K/s in");
     EXPECT_STREQ(s, "948/s out");
     Settings.iCompactUnits = 0;
-    buildPaneText(kMemoryPaneId, false, m, s);
+    buildPaneText(ID_MEMORY_PANE, false, m, s);
     EXPECT_STREQ(m, "22309268K");
-    buildPaneText(kTrafficPaneId, false, m, s);
+    buildPaneText(ID_TRAFFIC_PANE, false, m, s);
     EXPECT_STREQ(m, "1.2K:948");
     // Figures a failing sampler could not renew are marked.
     reportReadingFailed(Meter::traffic, "no reply");
     reportReadingFailed(Meter::memory, "no reply");
-    buildPaneText(kTrafficPaneId, false, m, s);
+    buildPaneText(ID_TRAFFIC_PANE, false, m, s);
     EXPECT_STREQ(m, "1.2K:948?");
-    buildPaneText(kMemoryPaneId, false, m, s);
+    buildPaneText(ID_MEMORY_PANE, false, m, s);
     EXPECT_STREQ(m, "22309268K?");
     resetMeterStatus(Meter::traffic);
     resetMeterStatus(Meter::memory);
@@ -133,19 +134,19 @@ TEST(FittingText, ShorterTrueFormsInTurnForEveryFont) {
         bool twoLines;
         std::vector<Lines> forms;  // widest first; the clock's text is filled in
     } cases[] = {
-        {"memory, plain units", kMemoryPaneId, 0, false,
+        {"memory, plain units", ID_MEMORY_PANE, 0, false,
          {{"3294336K [0:00:45:51] C", ""},
           {"3294336K [0:00:45] C", ""},
           {"3294336K [00:45] C", ""},
           {"3.1G [00:45] C", ""},
           {"3.1G [00:45]", ""},
           {"3.1G", ""}}},
-        {"memory, compact units", kMemoryPaneId, 1, false,
+        {"memory, compact units", ID_MEMORY_PANE, 1, false,
          {{"3.1G [0:00:45:51] C", ""}, {"3.1G [0:00:45] C", ""}, {"3.1G [00:45] C", ""}, {"3.1G [00:45]", ""}, {"3.1G", ""}}},
-        {"memory on two lines", kMemoryPaneId, 0, true,
+        {"memory on two lines", ID_MEMORY_PANE, 0, true,
          {{"3294336K C", "[0:00:45:51]"}, {"3294336K C", "[0:00:45]"}, {"3.1G C", "[00:45]"}, {"3.1G", "[00:45]"}, {"3.1G", ""}}},
-        {"mail", kMailPaneId, 0, false, {{"10000", ""}, {"10k", ""}}},
-        {"traffic with totals", kTrafficPaneId, 0, false, {{"2.0K:100 (1.0M:4.0K)", ""}, {"2.0K:100", ""}}},
+        {"mail", ID_MAIL_PANE, 0, false, {{"10000", ""}, {"10k", ""}}},
+        {"traffic with totals", ID_TRAFFIC_PANE, 0, false, {{"2.0K:100 (1.0M:4.0K)", ""}, {"2.0K:100", ""}}},
     };
     for (const char* font : {"8.Helv", "14.Helv", "24.Helv"}) {
         TestSurface surface(4, 4, 0, font);

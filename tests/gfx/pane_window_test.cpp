@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "core/ids.h"
+#include "core/settings.h"
 #include "pm/dlg/controls.h"
 #include "pm/driver.h"
 #include "pm/gpi/font.h"
@@ -71,7 +72,7 @@ TEST_F(PaneWindows, PaintLandsOnThePaneThroughItsWindowPS) {
     pm::Surface* s = pm::surfaceOfPS(ub.hps);
     ASSERT_NE(s, nullptr);
     std::vector<uint32_t> before = s->pixels;
-    paintMeterPane(kMemoryPaneId, &ub);
+    paintMeterPane(ID_MEMORY_PANE, &ub);
     // The pane sits at (20, 5) in its 200 x 40 top-level window, 60 x 30 large.
     EXPECT_EQ(s->at(20 + 5, 5 + 29), 0x000000u);  // top row of the border
     EXPECT_EQ(s->at(20 + 59, 5 + 10), 0xFFFFFFu);  // right column

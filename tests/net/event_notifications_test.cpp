@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/meter_status.h"
-#include "app/settings.h"
+#include "core/meter_status.h"
+#include "core/settings.h"
 #include "net/connectivity_monitor.h"
 #include "net/echo_probe.h"
 #include "net/mail_monitor.h"

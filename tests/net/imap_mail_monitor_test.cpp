@@ -5,8 +5,8 @@
 #include <functional>
 #include <thread>
 
-#include "app/globals.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "dovecot_server.h"
 #include "net/mail_monitor.h"
 #include "net/mail_push.h"

@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/meter_status.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/meter_status.h"
+#include "core/settings.h"
 #include "net/mail_monitor.h"
 #include "pm/drivers/null/null_driver.h"
 #include "pm/win/win.h"
 #include "pop3_server.h"
-#include "ui/run_program.h"
+#include "core/run_program.h"
 
 namespace {
 

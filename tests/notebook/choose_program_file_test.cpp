@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/ids.h"
 #include "tests/notebook/page_fixture.h"
 
 namespace ml = mail_page;

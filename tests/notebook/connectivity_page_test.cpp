@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/ids.h"
 #include "tests/notebook/page_fixture.h"
 
 namespace cn = connectivity_page;

@@ -1,3 +1,4 @@
+#include "core/ids.h"
 #include "tests/notebook/page_fixture.h"
 
 #include "pm/driver.h"

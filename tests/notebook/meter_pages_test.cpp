@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/ids.h"
 #include "tests/notebook/page_fixture.h"
 
 #include "samplers/interface_stats.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "pm/dos/dos.h"
 #include "pm/driver.h"
 #include "pm/drivers/null/null_driver.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/profile_settings.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/profile_settings.h"
+#include "core/settings.h"
 #include "notebook/notebook.h"
-#include "notebook/page_ids.h"
+#include "core/ids.h"
 #include "pm/dlg/controls.h"
 #include "pm/dlg/dialogs.h"
 #include "pm/dos/dos.h"

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/monitor_threads.h"
-#include "app/profile_settings.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/ids.h"
+#include "core/monitor_threads.h"
+#include "core/profile_settings.h"
+#include "core/settings.h"
 #include "net/connectivity_monitor.h"
 #include "net/mail_monitor.h"
 #include "notebook/notebook.h"

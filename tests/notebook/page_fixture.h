@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "notebook/notebook.h"
-#include "notebook/page_ids.h"
+#include "core/ids.h"
 #include "notebook/pages.h"
 #include "pm/dlg/controls.h"
 #include "pm/dlg/dialogs.h"

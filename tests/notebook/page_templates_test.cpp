@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "core/ids.h"
 #include "pm/dlg/controls.h"
 #include "pm/dlg/dialogs.h"
 #include "res/resources.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ids.h"
 #include "pm/dlg/controls.h"
 #include "pm/dlg/controls_internal.h"
 #include "pm/dlg/dialogs.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "spawn_record.h"
-#include "ui/run_program.h"
+#include "core/run_program.h"
 
 TEST(RunProgramStartupDir, CutAtTheLastSlash) {
     struct Case {

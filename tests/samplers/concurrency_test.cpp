@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "samplers/cpu_load.h"
 #include "samplers/interface_stats.h"
 #include "samplers/memory_uptime.h"

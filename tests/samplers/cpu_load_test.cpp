@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "samplers/cpu_load.h"
 #include "samplers/sample_history.h"
 

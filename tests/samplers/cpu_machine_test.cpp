@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "pm/dos/dos_perf.h"
 #include "samplers/cpu_load.h"
 #include "samplers/sample_history.h"

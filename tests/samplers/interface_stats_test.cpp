@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "samplers/interface_stats.h"
 #include "samplers/sample_history.h"
 #include "samplers/sampler_clock.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "samplers/memory_uptime.h"
 #include "samplers/sampler_clock.h"
 #include "tests/fixture_tree.h"

@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "pm/driver.h"
 #include "pm/win/win.h"
 #include "samplers/cpu_load.h"
-#include "app/monitor_threads.h"
+#include "core/monitor_threads.h"
 #include "samplers/monitors.h"
 #include "tests/fixture_tree.h"
 

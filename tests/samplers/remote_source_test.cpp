@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/meter_status.h"
-#include "app/settings.h"
+#include "core/meter_status.h"
+#include "core/settings.h"
 #include "pm/dos/dos_perf.h"
 #include "pm/tcpip/http_get.h"
 #include "pm/tcpip/ifstats.h"

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/ids.h"
+#include "core/settings.h"
 #include "pm/driver.h"
 #include "pm/win/menus.h"
 #include "pm/drivers/null/null_driver.h"

@@ -3,7 +3,8 @@
 #include <map>
 #include <vector>
 
-#include "app/settings.h"
+#include "core/ids.h"
+#include "core/settings.h"
 #include "pm/driver.h"
 #include "pm/gpi/gpi.h"
 #include "pm/drivers/null/null_driver.h"

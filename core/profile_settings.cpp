@@ -1,16 +1,14 @@
-#include "app/profile_settings.h"
+#include "core/profile_settings.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "pm/dos/dos.h"
 #include "pm/dos/module.h"
 #include "pm/prf/prf.h"
-#include "samplers/interface_stats.h"
-#include "samplers/remote_source.h"
 
 namespace {
 
@@ -322,8 +320,6 @@ void loadSettings() {
 void saveSettings() {
     HINI hini = openProfile();
     if (!hini) return;
-    // While another machine is shown, cIPInterface names its device, not one of this computer.
-    if (!remoteSourceActive()) rememberShownInterface();
 
     // The flag is written first, and the strings follow it, so the file never says "plain" about a
     // scrambled password.

@@ -1,4 +1,4 @@
-#include "app/monitor_threads.h"
+#include "core/monitor_threads.h"
 
 #include <condition_variable>
 #include <mutex>

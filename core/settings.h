@@ -130,7 +130,7 @@ struct SettingsRecord {
     StringSetting cSourcePass{""};
 
     // The text of the monitored sites, each entry followed by a line feed; a heap buffer that is
-    // replaced whole and read only under siteListMutex (app/profile_settings.h). Null stands for the
+    // replaced whole and read only under siteListMutex (core/profile_settings.h). Null stands for the
     // empty text.
     char* SiteList = nullptr;
 

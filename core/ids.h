@@ -1,8 +1,57 @@
-// Control ids of the seven settings pages, shared by their templates and their procedures.
-// Ids are local to a page: the same number names different controls on different pages.
+// The program's ids: the popup menu and its commands, the dialog templates, the controls of the
+// settings pages and the windows of the monitor's window tree. The resources in res/ and the
+// code that loads, sends to or looks up what they name share them from here.
 #pragma once
 
 #include "pm/types.h"
+
+// ---- the popup menu -------------------------------------------------------------------------------
+
+inline constexpr unsigned long IDM_POPUP = 271;
+
+// Menu command ids.
+inline constexpr USHORT IDM_ABOUT = 317;
+inline constexpr USHORT IDM_SETTINGS = 311;
+inline constexpr USHORT IDM_GENERAL = 311;
+inline constexpr USHORT IDM_CPU = 312;
+inline constexpr USHORT IDM_MEMORY = 313;
+inline constexpr USHORT IDM_TRAFFIC = 314;
+inline constexpr USHORT IDM_MAIL = 315;
+inline constexpr USHORT IDM_CONNECTIVITY = 316;
+inline constexpr USHORT IDM_SOURCE = 318;
+inline constexpr USHORT IDM_READMAIL = 275;
+inline constexpr USHORT IDM_CLOSE = 281;
+
+// ---- dialog templates: the notebook frame and its pages -----------------------------------------
+
+inline constexpr unsigned long IDD_NOTEBOOK = 257;
+inline constexpr unsigned long IDD_MAIL_PAGE = 258;
+inline constexpr unsigned long IDD_CPU_PAGE = 259;
+inline constexpr unsigned long IDD_TRAFFIC_PAGE = 260;
+inline constexpr unsigned long IDD_CONNECTIVITY_PAGE = 261;
+inline constexpr unsigned long IDD_MEMORY_PAGE = 262;
+inline constexpr unsigned long IDD_ABOUT_PAGE = 263;
+inline constexpr unsigned long IDD_GENERAL_PAGE = 264;
+inline constexpr unsigned long IDD_SOURCE_PAGE = 265;
+
+// ---- the windows of the window tree ---------------------------------------------------------------
+
+inline constexpr USHORT ID_MAINFRAME = 255;
+inline constexpr USHORT ID_SPLIT_CPU_TRAFFIC = 1046;
+inline constexpr USHORT ID_SPLIT_MEMORY_MAIL = 1047;
+// The four meter panes.
+inline constexpr USHORT ID_MAIL_PANE = 1024;
+inline constexpr USHORT ID_TRAFFIC_PANE = 1025;
+inline constexpr USHORT ID_MEMORY_PANE = 1026;
+inline constexpr USHORT ID_CPU_PANE = 1027;
+
+// ---- the settings pages ---------------------------------------------------------------------------
+
+// The command every page stores its controls on.
+inline constexpr USHORT IDC_APPLY = 1026;
+
+// Control ids of the seven settings pages, shared by their templates and their procedures.
+// Ids are local to a page: the same number names different controls on different pages.
 
 namespace general_page {
 inline constexpr USHORT ColorList = 1000;

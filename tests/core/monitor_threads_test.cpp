@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/monitor_threads.h"
+#include "core/monitor_threads.h"
 #include "pm/dos/dos.h"
 
 namespace {

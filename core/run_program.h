@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "app/globals.h"  // MainFrame, to which UM_RUNPROGRAM is posted
 #include "pm/shl/shl.h"
 #include "pm/types.h"
 

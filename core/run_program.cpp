@@ -1,11 +1,11 @@
-#include "ui/run_program.h"
+#include "core/run_program.h"
 
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "pm/win/win.h"
 
 namespace {

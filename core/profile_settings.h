@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "pm/types.h"
 
 // Application name under which every setting is stored.
@@ -66,7 +66,7 @@ HINI openProfile();
 // Fills Settings and the site list from the profile (start-up, once).
 void loadSettings();
 // Writes every setting and the site list to the profile (shutdown, and each time the notebook
-// closes). The shown interface's name is taken into cIPInterface first.
+// closes, both after rememberShownInterfaceBeforeSave).
 void saveSettings();
 // Whether the last loadSettings found the key in the profile.
 bool settingWasStored(const char* key);

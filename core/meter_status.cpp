@@ -1,4 +1,4 @@
-#include "app/meter_status.h"
+#include "core/meter_status.h"
 
 #include <chrono>
 #include <mutex>

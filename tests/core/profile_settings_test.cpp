@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/profile_settings.h"
-#include "app/settings.h"
+#include "core/profile_settings.h"
+#include "core/settings.h"
 #include "pm/dos/dos.h"
 #include "pm/prf/prf.h"
 #include "pm/prf/prf_internal.h"
