@@ -12,6 +12,7 @@
 #include "res/resources.h"
 #include "net/connectivity_monitor.h"
 #include "net/mail_monitor.h"
+#include "notebook/notebook.h"
 #include "samplers/interface_stats.h"
 #include "samplers/monitors.h"
 #include "samplers/remote_source.h"
@@ -131,6 +132,7 @@ int monitorMain() {
                                   : 1;
     registerSplitterBar(hab);
     registerResources();
+    settingsCommand = openSettingsNotebookFor;
     DosCreateMutexSem(nullptr, &siteListMutex, DC_SEM_SHARED, FALSE);
     SWP desktop;
     WinQueryWindowPos(HWND_DESKTOP, &desktop);

@@ -61,6 +61,21 @@ ULONG notebookPageIndex(ULONG templateId) {
     return 0;
 }
 
+void openSettingsNotebookFor(USHORT command) {
+    if (settingsNotebookOpen()) return;
+    switch (command) {
+    case IDM_GENERAL:
+    case IDM_CPU:
+    case IDM_MEMORY:
+    case IDM_TRAFFIC:
+    case IDM_MAIL:
+    case IDM_CONNECTIVITY: openSettingsNotebook(MainFrame, command - IDM_GENERAL); break;
+    case IDM_SOURCE: openSettingsNotebook(MainFrame, notebookPageIndex(IDD_SOURCE_PAGE)); break;
+    case IDM_ABOUT: openSettingsNotebook(MainFrame, notebookPageIndex(IDD_ABOUT_PAGE)); break;
+    default: break;
+    }
+}
+
 MRESULT notebookFrameProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_COMMAND:

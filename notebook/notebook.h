@@ -20,6 +20,11 @@ extern char* editedSiteList;
 // Runs the notebook modally, owned by the main frame, opened at page firstPage (0..7), and saves
 // the settings when it has closed.
 void openSettingsNotebook(HWND owner, ULONG firstPage);
+// The answer to a settings command of the popup menu: the notebook opened, owned by MainFrame, at
+// the command's page (IDM_GENERAL to IDM_CONNECTIVITY are pages 0 to 5; the pages after them,
+// which IDM_SOURCE and IDM_ABOUT open, are found by their templates). One notebook at a time: a
+// command while it is open (queued before it) does nothing.
+void openSettingsNotebookFor(USHORT command);
 // The index in NotebookPageTable of the page with that template; 0 when there is none.
 ULONG notebookPageIndex(ULONG templateId);
 // The Apply step: every page stores its controls, the edited site list is installed, the mail

@@ -6,7 +6,6 @@
 #include "core/globals.h"
 #include "core/ids.h"
 #include "core/settings.h"
-#include "notebook/notebook.h"
 #include "pm/dlg/controls.h"
 #include "pm/win/menus.h"
 #include "pm/win/switch_list.h"
@@ -172,6 +171,8 @@ void popupMenu(HWND hwnd, bool fromKeyboard) {
 
 }  // namespace
 
+void (*settingsCommand)(USHORT command) = nullptr;
+
 MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_COMMAND:
@@ -184,14 +185,9 @@ MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case IDM_TRAFFIC:
         case IDM_MAIL:
         case IDM_CONNECTIVITY:
-            // One notebook at a time: a command while it is open (queued before it) does nothing.
-            if (!settingsNotebookOpen()) openSettingsNotebook(MainFrame, SHORT1FROMMP(mp1) - IDM_GENERAL);
-            break;
-        // The pages after Connectivity are found by their templates.
         case IDM_SOURCE:
         case IDM_ABOUT:
-            if (!settingsNotebookOpen())
-                openSettingsNotebook(MainFrame, notebookPageIndex(SHORT1FROMMP(mp1) == IDM_SOURCE ? IDD_SOURCE_PAGE : IDD_ABOUT_PAGE));
+            if (settingsCommand) settingsCommand(SHORT1FROMMP(mp1));
             break;
         default: break;
         }

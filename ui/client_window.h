@@ -8,6 +8,10 @@ inline constexpr ULONG ID_TIMER = 1050;
 inline constexpr ULONG TIMER_PERIOD_MS = 250;
 
 MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// What the client does with the popup menu's settings commands (IDM_GENERAL to IDM_CONNECTIVITY,
+// IDM_SOURCE and IDM_ABOUT): the settings notebook, which stands above this window and is given
+// to it by the start-up (openSettingsNotebookFor). While it is null those commands do nothing.
+extern void (*settingsCommand)(USHORT command);
 MRESULT paneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // The orientation step of the window timer: containers follow the frame's shape.

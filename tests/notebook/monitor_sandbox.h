@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "notebook/notebook.h"
 #include "pm/dos/dos.h"
 #include "pm/driver.h"
 #include "pm/drivers/null/null_driver.h"
@@ -46,6 +47,7 @@ struct MonitorSandbox : ::testing::Test {
         prepareSettings();
         registerSplitterBar(hab);
         registerResources();
+        settingsCommand = openSettingsNotebookFor;
         MainFrame = createWindowTree(&mainFrameDef, HWND_DESKTOP, 0);
         ASSERT_TRUE(MainFrame);
         WinSetWindowPos(MainFrame, 0, 100, 100, 318, 26, SWP_SIZE | SWP_MOVE | SWP_SHOW);

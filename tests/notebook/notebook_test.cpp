@@ -148,7 +148,7 @@ TEST_F(Notebook, CommandsOpenItsSevenPagesAtTheirOwnPage) {
     struct Case {
         USHORT command;
         ULONG page;
-    } cases[] = {{311, IDD_GENERAL_PAGE}, {316, IDD_CONNECTIVITY_PAGE}, {317, IDD_ABOUT_PAGE}};
+    } cases[] = {{311, IDD_GENERAL_PAGE}, {316, IDD_CONNECTIVITY_PAGE}, {318, IDD_SOURCE_PAGE}, {317, IDD_ABOUT_PAGE}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         fs::remove(ini);
