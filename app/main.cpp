@@ -3,8 +3,8 @@
 
 #include "app/command_line.h"
 #include "app/profile_lock.h"
-#include "core/profile_settings.h"
 #include "app/startup.h"
+#include "core/profile_settings.h"
 #include "pm/driver.h"
 #include "res/program_icon.h"
 #include "samplers/interface_stats.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/globals.h"
-#include "notebook/notebook.h"
 #include "core/ids.h"
+#include "notebook/notebook.h"
 #include "notebook/pages.h"
 #include "pm/dlg/controls.h"
 #include "pm/dlg/dialogs.h"

@@ -9,13 +9,13 @@
 #include "core/meter_status.h"
 #include "core/monitor_threads.h"
 #include "core/profile_settings.h"
+#include "core/run_program.h"
 #include "core/settings.h"
 #include "net/echo_probe.h"
 #include "net/site_watch.h"
 #include "pm/dos/dos.h"
 #include "pm/shl/notifications.h"
 #include "pm/win/win.h"
-#include "core/run_program.h"
 
 namespace {
 constexpr LONG kTries = 2;

@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/meter_status.h"
 #include "core/monitor_threads.h"
+#include "core/run_program.h"
 #include "core/settings.h"
 #include "net/imap_client.h"
 #include "net/mail_push.h"
@@ -15,7 +16,6 @@
 #include "pm/dos/dos.h"
 #include "pm/shl/notifications.h"
 #include "pm/win/win.h"
-#include "core/run_program.h"
 
 std::atomic<int32_t> mailPrevCount{0};
 std::atomic<int32_t> mailRepeatAlert{0};

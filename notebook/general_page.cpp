@@ -1,9 +1,9 @@
 // The General page: behaviour and look of the window, the palette in effect, and the six user
 // colours with a live sample. The colours being edited live in the list as item handles
 // (0xRRGGBB), item i for role i, until Apply stores them.
+#include "core/ids.h"
 #include "core/settings.h"
 #include "notebook/notebook.h"
-#include "core/ids.h"
 #include "notebook/page_support.h"
 #include "notebook/pages.h"
 #include "pm/dlg/controls.h"

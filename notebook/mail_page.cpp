@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/ids.h"
 #include "core/settings.h"
 #include "net/imap_client.h"
 #include "net/mail_monitor.h"
 #include "net/pop3_client.h"
 #include "notebook/notebook.h"
-#include "core/ids.h"
 #include "notebook/page_support.h"
 #include "notebook/pages.h"
 #include "pm/dlg/controls.h"

@@ -3,9 +3,9 @@
 // names its state; every click moves it on and the page relabels it.
 #include <string>
 
+#include "core/ids.h"
 #include "core/settings.h"
 #include "notebook/notebook.h"
-#include "core/ids.h"
 #include "notebook/page_support.h"
 #include "notebook/pages.h"
 #include "pm/dlg/controls.h"

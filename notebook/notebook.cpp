@@ -18,8 +18,8 @@
 #include "pm/dos/dos.h"
 #include "pm/gpi/gpi.h"
 #include "pm/win/win.h"
-#include "samplers/interface_stats.h"
 #include "res/resources.h"
+#include "samplers/interface_stats.h"
 #include "ui/window_tree.h"
 
 const NotebookPage NotebookPageTable[] = {

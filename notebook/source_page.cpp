@@ -5,9 +5,9 @@
 #include <ctime>
 #include <string>
 
+#include "core/ids.h"
 #include "core/settings.h"
 #include "notebook/notebook.h"
-#include "core/ids.h"
 #include "notebook/page_support.h"
 #include "notebook/pages.h"
 #include "pm/dlg/controls.h"

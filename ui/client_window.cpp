@@ -5,16 +5,16 @@
 
 #include "core/globals.h"
 #include "core/ids.h"
+#include "core/run_program.h"
 #include "core/settings.h"
+#include "net/mail_monitor.h"
 #include "pm/dlg/controls.h"
 #include "pm/win/menus.h"
 #include "pm/win/switch_list.h"
 #include "pm/win/win.h"
 #include "res/resources.h"
-#include "net/mail_monitor.h"
 #include "ui/meter_painting.h"
 #include "ui/pane_tooltips.h"
-#include "core/run_program.h"
 #include "ui/window_tree.h"
 
 void followFrameShape(HWND mainFrame) {

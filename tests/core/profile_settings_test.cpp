@@ -17,9 +17,9 @@
 #include "core/profile_settings.h"
 #include "core/settings.h"
 #include "pm/dos/dos.h"
+#include "pm/dos/sysroot.h"
 #include "pm/prf/prf.h"
 #include "pm/prf/prf_internal.h"
-#include "pm/dos/sysroot.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

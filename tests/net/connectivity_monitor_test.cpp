@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../pm/spawn_record.h"
-#include "core/settings.h"
 #include "core/meter_status.h"
+#include "core/settings.h"
 #include "net/connectivity_monitor.h"
 #include "net/echo_probe.h"
 #include "net/site_watch.h"

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/ids.h"
 #include "core/profile_settings.h"
 #include "core/settings.h"
 #include "notebook/notebook.h"
-#include "core/ids.h"
 #include "pm/dlg/controls.h"
 #include "pm/dlg/dialogs.h"
-#include "pm/win/menus.h"
 #include "pm/driver.h"
 #include "pm/drivers/null/null_driver.h"
+#include "pm/win/menus.h"
 #include "pm/win/win.h"
 #include "res/resources.h"
 #include "tests/notebook/monitor_sandbox.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/ids.h"
 #include "core/settings.h"
 #include "notebook/notebook.h"
-#include "core/ids.h"
 #include "notebook/pages.h"
 #include "pm/dlg/controls.h"
 #include "pm/dlg/dialogs.h"

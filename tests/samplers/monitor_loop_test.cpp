@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/monitor_threads.h"
 #include "core/settings.h"
 #include "pm/driver.h"
 #include "pm/win/win.h"
 #include "samplers/cpu_load.h"
-#include "core/monitor_threads.h"
 #include "samplers/monitors.h"
 #include "tests/fixture_tree.h"
 
