@@ -20,11 +20,8 @@ struct Behaviour : ::testing::Test {
     void SetUp() override {
         const char* disp = std::getenv("DISPLAY");
         if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
-        for (int i = 0; i < 50 && !d; ++i) {
-            d = XOpenDisplay(disp);
-            if (!d) x11test::pause(100ms);
-        }
-        ASSERT_NE(d, nullptr) << "cannot open display " << disp;
+        ASSERT_TRUE(x11test::waitUntil("the display " + std::string(disp) + " to open",
+                                       [&] { return (d = XOpenDisplay(disp)) != nullptr; }));
     }
     void TearDown() override {
         if (!d) return;
@@ -64,17 +61,28 @@ struct Behaviour : ::testing::Test {
         text = std::regex_replace(text, std::regex(key + " = int32 -?[0-9]+"), key + " = int32 " + std::to_string(value));
         std::ofstream(profile) << text;
     }
-    // Presses button 1 at (x, y), moves by (stepX, stepY) `steps` times, and releases.
-    void dragWithButton1(int x, int y, int stepX, int stepY, int steps) {
-        x11test::movePointer(d, x, y);
-        x11test::pause(100ms);
-        x11test::button(d, 1, true);
-        x11test::pause(100ms);
-        for (int i = 1; i <= steps; ++i) {
-            x11test::movePointer(d, x + stepX * i, y + stepY * i);
-            x11test::pause(20ms);
+    // Presses button 1 at (x, y) on the monitor's frame w, moves by (stepX, stepY) `steps` times,
+    // and releases. The moves wait for the drag's outline, as a user waits to see what he drags:
+    // the outline starts from where the pointer is when the monitor takes the press in. A
+    // drag that shows none (the frame locked in place) waits until the monitor has taken the
+    // press in.
+    void dragWithButton1(Display* dd, Window w, int x, int y, int stepX, int stepY, int steps, bool outlined = true) {
+        x11test::movePointer(dd, x, y);
+        x11test::button(dd, 1, true);
+        if (outlined) {
+            EXPECT_TRUE(waitForOutline(dd));
+        } else {
+            EXPECT_TRUE(x11test::waitUntilHandled(dd, w));
         }
-        x11test::button(d, 1, false);
+        for (int i = 1; i <= steps; ++i) x11test::movePointer(dd, x + stepX * i, y + stepY * i);
+        x11test::button(dd, 1, false);
+    }
+    void dragWithButton1(Window w, int x, int y, int stepX, int stepY, int steps, bool outlined = true) {
+        dragWithButton1(d, w, x, y, stepX, stepY, steps, outlined);
+    }
+    // Waits for the four strips of a drag outline.
+    static ::testing::AssertionResult waitForOutline(Display* dd) {
+        return x11test::waitUntil("the drag outline", [&] { return outlineStrips(dd).size() == 4; });
     }
     // A first run writes the profile into dir; then docking is turned off and the frame is put
     // at y 300, so that drags start from a known place.
@@ -88,7 +96,8 @@ struct Behaviour : ::testing::Test {
     }
     void closeAndWait(x11test::Monitor& mon, Window w) { x11test::closeAndWait(d, mon, w); }
     // The strips of the drag outline on the screen now: thin override-redirect windows.
-    std::vector<Window> outlineStrips() {
+    std::vector<Window> outlineStrips() { return outlineStrips(d); }
+    static std::vector<Window> outlineStrips(Display* d) {
         std::vector<Window> strips;
         Window root, parent, *kids = nullptr;
         unsigned n = 0;
@@ -116,7 +125,7 @@ TEST_F(Behaviour, MovedAndResizedWindowComesBackAtTheNextStart) {
     XMoveResizeWindow(d, w, 300, 200, 400, 40);
     XFlush(d);
     ASSERT_TRUE(x11test::waitForGeometry(d, w, [](const x11test::Geometry& g) { return g.x == 300 && g.w == 400; }, 5s));
-    x11test::pause(300ms);  // a few timer ticks: the monitor must not move it back
+    x11test::letTimerTicksPass(1);  // the monitor's timer must not move it back
     closeAndWait(mon, w);
 
     auto profile = mon.dir() / "tarvex-monitor.ini";
@@ -183,33 +192,15 @@ TEST_F(Behaviour, TheMenuOfAFrameAtTheBottomEdgeShowsWhole) {
         d, w, [&](const x11test::Geometry& g) { return g.x == 100 && g.y + static_cast<int>(g.h) == screenH; }, 3s, &g))
         << g.x << "," << g.y << " " << g.w << "x" << g.h;
     x11test::movePointer(d, g.x + 20, screenH - 2);
-    x11test::pause(100ms);
     x11test::button(d, 3, true);
     x11test::button(d, 3, false);
+    Window shown = x11test::waitForMenus(d, 1, {w});
+    ASSERT_NE(shown, 0u) << "no menu";
     XWindowAttributes menu{};
-    auto shownMenu = [&] {
-        Window root, parent, *kids = nullptr;
-        unsigned n = 0;
-        bool found = false;
-        XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
-        for (unsigned i = 0; i < n; ++i) {
-            XWindowAttributes a;
-            if (kids[i] != w && XGetWindowAttributes(d, kids[i], &a) && a.override_redirect &&
-                a.map_state == IsViewable && a.width > 20 && a.height > 20) {
-                menu = a;
-                found = true;
-            }
-        }
-        if (kids) XFree(kids);
-        return found;
-    };
-    bool shown = false;
-    for (int i = 0; i < 100 && !(shown = shownMenu()); ++i) x11test::pause(50ms);
-    ASSERT_TRUE(shown) << "no menu";
+    ASSERT_TRUE(XGetWindowAttributes(d, shown, &menu));
     EXPECT_LE(menu.y + menu.height, screenH) << "menu at " << menu.y << ", " << menu.height << " tall";
     EXPECT_GE(menu.y, 0);
     x11test::key(d, XK_Up);  // the last item, "Close", which hung off the screen
-    x11test::pause(100ms);
     x11test::key(d, XK_Return);
     auto status = again.wait(10s);
     ASSERT_TRUE(status.has_value()) << "Close did not end the monitor";
@@ -232,14 +223,8 @@ TEST_F(Behaviour, RightButtonMenuCloseEndsTheProgramWithItsProfileSaved) {
     x11test::Monitor mon(x11test::testFolder("menu"));
     Window w = startAndFind(mon);
     ASSERT_NE(w, 0u);
-    x11test::Geometry g = x11test::geometryOf(d, w);
-    x11test::movePointer(d, g.x + 20, g.y + 10);
-    x11test::pause(100ms);
-    x11test::button(d, 3, true);
-    x11test::button(d, 3, false);
-    x11test::pause(500ms);
+    ASSERT_NE(x11test::openMenu(d, w), 0u) << "the right button opened no menu";
     x11test::key(d, XK_Up);  // the last item, "Close"
-    x11test::pause(100ms);
     x11test::key(d, XK_Return);
     auto status = mon.wait(10s);
     ASSERT_TRUE(status.has_value()) << "Close did not end the monitor";
@@ -254,14 +239,14 @@ TEST_F(Behaviour, DraggingAPaneMovesTheWindowButNotWhenLocked) {
         Window w = startAndFind(mon);
         ASSERT_NE(w, 0u);
         x11test::Geometry g = x11test::geometryOf(d, w);
-        dragWithButton1(g.x + 20, g.y + 12, 5, 10, 10);
+        dragWithButton1(w, g.x + 20, g.y + 12, 5, 10, 10, !locked);
         x11test::Geometry after;
         if (!locked) {
             EXPECT_TRUE(x11test::waitForGeometry(
                 d, w, [&](const x11test::Geometry& a) { return a.x == g.x + 50 && a.y == g.y + 100; }, 3s, &after))
                 << after.x << "," << after.y;
         } else {
-            x11test::pause(500ms);
+            EXPECT_TRUE(x11test::waitUntilHandled(d, w)) << "the drag never reached the monitor";
             after = x11test::geometryOf(d, w);
             EXPECT_EQ(after.x, g.x) << "locked in place";
             EXPECT_EQ(after.y, g.y) << "locked in place";
@@ -281,16 +266,13 @@ TEST_F(Behaviour, ASplitterDragAfterTheMenuMovesTheBarNotTheWindow) {
     Window w = startAndFind(mon);
     ASSERT_NE(w, 0u);
     x11test::Geometry g = x11test::geometryOf(d, w);
-    x11test::movePointer(d, g.x + 20, g.y + 12);
-    x11test::pause(100ms);
-    x11test::button(d, 3, true);
-    x11test::button(d, 3, false);
-    x11test::pause(500ms);
+    ASSERT_NE(x11test::openMenu(d, w), 0u) << "the right button opened no menu";
     x11test::key(d, XK_Escape);  // the menu goes without a choice
-    x11test::pause(300ms);
+    ASSERT_TRUE(x11test::waitForNoMenu(d));
     // The bar between the CPU and traffic panes: border 3, then 109 pixels of CPU pane.
-    dragWithButton1(g.x + 3 + 109 + 1, g.y + 12, 5, 0, 6);
-    x11test::pause(500ms);
+    dragWithButton1(w, g.x + 3 + 109 + 1, g.y + 12, 5, 0, 6);
+    // A frame dragged in its place would move once the outline has gone.
+    EXPECT_TRUE(x11test::waitUntilHandled(d, w));
     x11test::Geometry after = x11test::geometryOf(d, w);
     EXPECT_EQ(after.x, g.x) << "the drag of the bar moved the window";
     EXPECT_EQ(after.y, g.y);
@@ -308,15 +290,14 @@ TEST_F(Behaviour, AWorkAreaChangeDoesNotShiftADrag) {
     x11test::Monitor mon(dir);
     Window w = startAndFind(mon);
     ASSERT_NE(w, 0u);
-    x11test::pause(300ms);
     Atom workArea = XInternAtom(d, "_NET_WORKAREA", False);
     long area[4] = {0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)) - 40};
     XChangeProperty(d, DefaultRootWindow(d), workArea, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(area), 4);
-    XFlush(d);
-    x11test::pause(500ms);
+    // The change of the root's property reaches the monitor before the round trip's exposure.
+    ASSERT_TRUE(x11test::waitUntilHandled(d, w));
     x11test::Geometry g = x11test::geometryOf(d, w);
-    dragWithButton1(g.x + 20, g.y + 12, 5, 0, 6);
+    dragWithButton1(w, g.x + 20, g.y + 12, 5, 0, 6);
     x11test::Geometry after;
     bool moved = x11test::waitForGeometry(
         d, w, [&](const x11test::Geometry& a) { return a.x == g.x + 30 && a.y == g.y; }, 2s, &after);
@@ -333,7 +314,8 @@ TEST_F(Behaviour, TerminationSignalEndsNormallyAndKeepsTheSettings) {
     XMoveWindow(d, w, 250, 300);
     XFlush(d);
     ASSERT_TRUE(x11test::waitForGeometry(d, w, [](const x11test::Geometry& g) { return g.x == 250; }, 5s));
-    x11test::pause(100ms);
+    // The server has moved it; the monitor has heard of it.
+    ASSERT_TRUE(x11test::waitUntilHandled(d, w));
     ::kill(mon.pid(), SIGTERM);
     auto status = mon.wait(10s);
     ASSERT_TRUE(status.has_value());
@@ -376,19 +358,12 @@ TEST_F(Behaviour, TheEndOfTheDisplayEndsNormallyAndKeepsTheSettings) {
         ASSERT_TRUE(x11test::waitForPixels(xd, w, 0xCCCCCC, 10s)) << "the monitor never painted";
         // Dragged by a pane, as a user moves it.
         x11test::Geometry g = x11test::geometryOf(xd, w);
-        x11test::movePointer(xd, g.x + 20, g.y + 12);
-        x11test::pause(100ms);
-        x11test::button(xd, 1, true);
-        x11test::pause(100ms);
-        for (int i = 1; i <= 10; ++i) {
-            x11test::movePointer(xd, g.x + 20 + 25 * i, g.y + 12 + 20 * i);
-            x11test::pause(20ms);
-        }
-        x11test::button(xd, 1, false);
+        dragWithButton1(xd, w, g.x + 20, g.y + 12, 25, 20, 10);
         const int wantX = g.x + 250, wantY = g.y + 200;
         ASSERT_TRUE(x11test::waitForGeometry(
             xd, w, [&](const x11test::Geometry& a) { return a.x == wantX && a.y == wantY; }, 5s));
-        x11test::pause(300ms);
+        // Moved on the server; under a window manager, its news of the move has reached the monitor.
+        ASSERT_TRUE(x11test::waitUntilHandled(xd, w));
         x.stopServer(end.sig);
         auto status = mon.wait(5s);
         ASSERT_TRUE(status.has_value()) << "the monitor kept running without its display";
@@ -442,9 +417,14 @@ TEST_F(Behaviour, TheFrameIsInTheTaskBarUnderAWindowManager) {
         if (data) XFree(data);
         return out;
     };
-    x11test::pause(500ms);  // the window manager has taken the window on and published its state
-    auto c = clients();
-    EXPECT_NE(std::find(c.begin(), c.end(), w), c.end()) << "not among the window manager's clients";
+    EXPECT_TRUE(x11test::waitUntil("the window manager to list the frame among its clients", [&] {
+        auto c = clients();
+        return std::find(c.begin(), c.end(), w) != c.end();
+    }));
+    // The monitor has heard that the frame is managed, and its timer, which sets the frame's role
+    // on the desktop anew, has ticked.
+    EXPECT_TRUE(x11test::waitUntilHandled(wd, w));
+    x11test::letTimerTicksPass(1);
     auto st = states();
     EXPECT_EQ(std::find(st.begin(), st.end(), skip), st.end()) << "marked to be left out of the task bar";
     x11test::sendDelete(wd, w);
@@ -475,29 +455,21 @@ TEST_F(Behaviour, TheMonitorKeepsWorkingWhileItsMenuIsOpen) {
             return std::find(top.begin(), top.end(), which) - top.begin();
         };
         auto shownMenu = [&] {
-            Window root, parent, *kids = nullptr, found = 0;
-            unsigned n = 0;
-            XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
-            for (unsigned i = 0; i < n; ++i) {
-                XWindowAttributes a;
-                if (kids[i] != w && kids[i] != bar && XGetWindowAttributes(d, kids[i], &a) && a.override_redirect &&
-                    a.map_state == IsViewable && a.width > 20)
-                    found = kids[i];
-            }
-            if (kids) XFree(kids);
-            return found;
+            auto menus = x11test::shownMenus(d, {w, bar});
+            return menus.empty() ? 0 : menus.back();
         };
-        x11test::Geometry g = x11test::geometryOf(d, w);
-        x11test::movePointer(d, g.x + 20, g.y + 10);
-        x11test::pause(100ms);
-        x11test::button(d, 3, true);
-        x11test::button(d, 3, false);
-        x11test::pause(600ms);  // a few timer ticks
-        Window menu = shownMenu();
+        Window menu = x11test::openMenu(d, w);
         ASSERT_NE(menu, 0u);
+        if (withBar) {
+            // The timer puts the frame back above the bar, which the menu's opening raised.
+            EXPECT_TRUE(x11test::waitUntil("the frame to go back above the bar",
+                                           [&] { return stackIndex(w) > stackIndex(bar); }))
+                << "the frame stays under the bar while the menu is open";
+        } else {
+            x11test::letTimerTicksPass(2);  // the timer keeps the floating frame on top
+        }
         EXPECT_GT(stackIndex(menu), stackIndex(w)) << "the frame covers its own menu";
         if (withBar) {
-            EXPECT_GT(stackIndex(w), stackIndex(bar)) << "the frame stays under the bar while the menu is open";
             XMoveWindow(d, bar, 0, 500);
             XFlush(d);
             x11test::Geometry after;
@@ -528,10 +500,11 @@ TEST_F(Behaviour, TheWindowManagerCanSizeTheFrame) {
     ASSERT_TRUE(mon.start(x.name()));
     Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);
-    x11test::pause(300ms);
     XSizeHints hints{};
-    long supplied = 0;
-    ASSERT_TRUE(XGetWMNormalHints(wd, w, &hints, &supplied));
+    EXPECT_TRUE(x11test::waitUntil("the frame's size hints to name a minimum size", [&] {
+        long supplied = 0;
+        return XGetWMNormalHints(wd, w, &hints, &supplied) && (hints.flags & PMinSize);
+    }));
     ASSERT_TRUE(hints.flags & PMinSize);
     EXPECT_LE(hints.min_width, 30);
     EXPECT_LE(hints.min_height, 30);
@@ -555,7 +528,8 @@ TEST_F(Behaviour, TheWindowManagerCanSizeTheFrame) {
     EXPECT_TRUE(x11test::waitForGeometry(
         wd, w, [](const x11test::Geometry& a) { return a.w == 500 && a.h == 60; }, 3s, &g))
         << g.w << "x" << g.h;
-    x11test::pause(600ms);  // the monitor's timer leaves the new size alone
+    ASSERT_TRUE(x11test::waitUntilHandled(wd, w));
+    x11test::letTimerTicksPass(2);  // the monitor's timer leaves the new size alone
     g = x11test::geometryOf(wd, w);
     EXPECT_EQ(g.w, 500u);
     EXPECT_EQ(g.h, 60u);
@@ -575,15 +549,18 @@ TEST_F(Behaviour, TheDragOutlineShowsOnAnyBackground) {
     ASSERT_NE(w, 0u);
     x11test::Geometry g = x11test::geometryOf(d, w);
     x11test::movePointer(d, g.x + 20, g.y + 12);
-    x11test::pause(100ms);
     x11test::button(d, 1, true);
-    x11test::pause(100ms);
-    for (int i = 1; i <= 5; ++i) {
-        x11test::movePointer(d, g.x + 20 + 10 * i, g.y + 12 + 40 * i);
-        x11test::pause(30ms);
-    }
-    x11test::pause(200ms);
-    std::vector<Window> strips = outlineStrips();
+    ASSERT_TRUE(waitForOutline(d));
+    for (int i = 1; i <= 5; ++i) x11test::movePointer(d, g.x + 20 + 10 * i, g.y + 12 + 40 * i);
+    // The outline follows the pointer: its top strip at the frame's new top left.
+    std::vector<Window> strips;
+    EXPECT_TRUE(x11test::waitUntil("the outline to follow the pointer", [&] {
+        strips = outlineStrips();
+        return strips.size() == 4 && std::any_of(strips.begin(), strips.end(), [&](Window s) {
+                   x11test::Geometry sg = x11test::geometryOf(d, s);
+                   return sg.x == g.x + 50 && sg.y == g.y + 200 && sg.h == 2;
+               });
+    }));
     EXPECT_EQ(strips.size(), 4u);
     for (Window s : strips) {
         x11test::Geometry sg = x11test::geometryOf(d, s);
@@ -630,15 +607,8 @@ TEST_F(Behaviour, TheDragOutlineGoesWithTheButton) {
         Window w = startAndFind(mon);
         ASSERT_NE(w, 0u);
         x11test::Geometry g = x11test::geometryOf(d, w);
-        int x = g.x + drag.fromX, y = g.y + 12;
-        x11test::movePointer(d, x, y);
-        x11test::pause(100ms);
-        x11test::button(d, 1, true);
-        for (int i = 1; i <= drag.moves; ++i) {
-            x11test::pause(30ms);
-            x11test::movePointer(d, x + 3 * i, y + (drag.fromX == bar ? 0 : 3 * i));
-        }
-        x11test::button(d, 1, false);
+        int x = g.x + drag.fromX;
+        dragWithButton1(w, x, g.y + 12, 3, drag.fromX == bar ? 0 : 3, drag.moves);
         if (drag.fromX != bar) {
             // The frame moves once the drag is over and its outline has been taken away.
             int by = 3 * drag.moves;
@@ -646,9 +616,11 @@ TEST_F(Behaviour, TheDragOutlineGoesWithTheButton) {
                 d, w, [&](const x11test::Geometry& a) { return a.x == g.x + by && a.y == g.y + by; }, 3s))
                 << "the drag moved the frame";
         }
-        auto end = std::chrono::steady_clock::now() + 3s;
-        while (!outlineStrips().empty() && std::chrono::steady_clock::now() < end) x11test::pause(50ms);
-        EXPECT_EQ(outlineStrips().size(), 0u) << "the outline stayed on the screen after the button";
+        EXPECT_TRUE(x11test::waitUntil("the outline to go", [&] { return outlineStrips().empty(); }))
+            << "the outline stayed on the screen after the button";
+        // Nor does it come back once the monitor has taken in all that followed the release.
+        EXPECT_TRUE(x11test::waitUntilHandled(d, w));
+        EXPECT_EQ(outlineStrips().size(), 0u) << "the outline came back after the button";
         closeAndWait(mon, w);
         if (drag.fromX == bar) {
             EXPECT_EQ(readFile(dir / "tarvex-monitor.ini").find("iSplit1 = int32 50\n"), std::string::npos)
@@ -664,25 +636,10 @@ TEST_F(Behaviour, AFirstStartOnADenseScreenScalesTheFrameAndTheMenu) {
     ASSERT_NE(x.display(), nullptr);
     Display* xd = x.display();
     auto menuHeight = [&](Window w) {
-        x11test::Geometry g = x11test::geometryOf(xd, w);
-        x11test::movePointer(xd, g.x + 10, g.y + 5);
-        x11test::pause(100ms);
-        x11test::button(xd, 3, true);
-        x11test::button(xd, 3, false);
-        x11test::pause(500ms);
         unsigned height = 0;
-        Window root, parent, *kids = nullptr;
-        unsigned n = 0;
-        XQueryTree(xd, DefaultRootWindow(xd), &root, &parent, &kids, &n);
-        for (unsigned i = 0; i < n; ++i) {
-            XWindowAttributes a;
-            if (kids[i] != w && XGetWindowAttributes(xd, kids[i], &a) && a.override_redirect &&
-                a.map_state == IsViewable && a.height > 20)
-                height = static_cast<unsigned>(a.height);
-        }
-        if (kids) XFree(kids);
+        if (Window menu = x11test::openMenu(xd, w)) height = x11test::geometryOf(xd, menu).h;
         x11test::key(xd, XK_Escape);
-        x11test::pause(200ms);
+        EXPECT_TRUE(x11test::waitForNoMenu(xd));
         return height;
     };
     unsigned heights[2] = {};
@@ -738,8 +695,9 @@ TEST_F(Behaviour, ATerminationSignalEndsAtOnceDuringASlowMailCheck) {
     XMoveWindow(d, w, 321, 123);
     XFlush(d);
     ASSERT_TRUE(x11test::waitForGeometry(d, w, [](const x11test::Geometry& g) { return g.x == 321; }, 5s));
-    for (int i = 0; i < 200 && !passwordSent; ++i) x11test::pause(25ms);
-    ASSERT_TRUE(passwordSent) << "the mail check never reached the password";
+    ASSERT_TRUE(x11test::waitUntil("the mail check to send the password", [&] { return passwordSent.load(); }));
+    // The check reads the answer right after sending: nothing outside the process shows it
+    // waiting in that read, so a moment passes for it to get there.
     x11test::pause(200ms);
     auto start = std::chrono::steady_clock::now();
     ::kill(mon.pid(), SIGTERM);
@@ -765,18 +723,23 @@ TEST_F(Behaviour, TheScreenShowsThePaintedMeters) {
         ASSERT_TRUE(mon.start(x.name()));
         Window w = x11test::waitForWindow(xd, "Tarvex Monitor", 10s);
         ASSERT_NE(w, 0u);
-        x11test::pause(1500ms);  // every pane painted, some twice
-        x11test::Geometry g = x11test::geometryOf(xd, w);
-        XImage* img = XGetImage(xd, w, 0, 0, g.w, g.h, AllPlanes, ZPixmap);
-        ASSERT_NE(img, nullptr);
-        long ground = 0, black = 0, total = static_cast<long>(g.w) * static_cast<long>(g.h);
-        for (unsigned y = 0; y < g.h; ++y)
-            for (unsigned x0 = 0; x0 < g.w; ++x0) {
-                unsigned long p = XGetPixel(img, static_cast<int>(x0), static_cast<int>(y)) & 0xFFFFFF;
-                ground += p == 0xCCCCCC;
-                black += p == 0;
-            }
-        XDestroyImage(img);
+        long ground = 0, black = 0, total = 0;
+        // Every pane painted: the ground, and text in it.
+        EXPECT_TRUE(x11test::waitUntil("the meters to show", [&] {
+            x11test::Geometry g = x11test::geometryOf(xd, w);
+            XImage* img = XGetImage(xd, w, 0, 0, g.w, g.h, AllPlanes, ZPixmap);
+            if (!img) return false;
+            ground = black = 0;
+            total = static_cast<long>(g.w) * static_cast<long>(g.h);
+            for (unsigned y = 0; y < g.h; ++y)
+                for (unsigned x0 = 0; x0 < g.w; ++x0) {
+                    unsigned long p = XGetPixel(img, static_cast<int>(x0), static_cast<int>(y)) & 0xFFFFFF;
+                    ground += p == 0xCCCCCC;
+                    black += p == 0;
+                }
+            XDestroyImage(img);
+            return ground > total / 3 && black > 20;
+        }));
         EXPECT_GT(ground, total / 3) << "pale gray pixels: " << ground << " of " << total;
         EXPECT_GT(black, 20) << "no text drawn";
         x11test::sendDelete(xd, w);
@@ -825,11 +788,7 @@ TEST_F(Behaviour, DocksAndStacksAboveTheBarUnderAWindowManager) {
     x11test::Child server({"Xvfb", disp, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
     ASSERT_TRUE(server.started());
     Display* wd = nullptr;
-    for (int i = 0; i < 100 && !wd; ++i) {
-        x11test::pause(50ms);
-        wd = XOpenDisplay(disp.c_str());
-    }
-    ASSERT_NE(wd, nullptr) << "the private X server did not start";
+    ASSERT_TRUE(x11test::waitUntil("the private X server to start", [&] { return (wd = XOpenDisplay(disp.c_str())); }));
     x11test::Child wm({"openbox"}, disp);
     ASSERT_TRUE(x11test::waitForWindowManager(wd)) << "the window manager did not start";
 
@@ -847,8 +806,13 @@ TEST_F(Behaviour, DocksAndStacksAboveTheBarUnderAWindowManager) {
         XFlush(wd);
         return win;
     };
+    auto managed = [&](Window win) {
+        return x11test::waitUntil("the window manager to take window " + std::to_string(win) + " on", [&] {
+            auto order = x11test::managedStacking(wd);
+            return std::find(order.begin(), order.end(), win) != order.end();
+        });
+    };
     Window bar = topLevel("WarpCenter", 0, 400, 1280, 26);
-    x11test::pause(300ms);
 
     x11test::Monitor mon(x11test::testFolder("wm"));
     ASSERT_TRUE(mon.start(disp));
@@ -863,7 +827,7 @@ TEST_F(Behaviour, DocksAndStacksAboveTheBarUnderAWindowManager) {
     // A window opened later lands on top, and then the bar is raised over the monitor: the
     // monitor puts itself back directly above the bar.
     Window other = topLevel("Editor", 40, 300, 500, 300);
-    x11test::pause(200ms);
+    ASSERT_TRUE(managed(other));
     XRaiseWindow(wd, bar);
     XFlush(wd);
     auto directlyAboveBar = [&] {
@@ -872,12 +836,7 @@ TEST_F(Behaviour, DocksAndStacksAboveTheBarUnderAWindowManager) {
         auto im = std::find(order.begin(), order.end(), w);
         return ib != order.end() && im != order.end() && im == ib + 1;
     };
-    bool ok = false;
-    for (int i = 0; i < 60 && !ok; ++i) {
-        x11test::pause(50ms);
-        ok = directlyAboveBar();
-    }
-    EXPECT_TRUE(ok) << "the monitor is not stacked directly above the bar";
+    EXPECT_TRUE(x11test::waitUntil("the monitor to stack itself directly above the bar", directlyAboveBar));
     x11test::sendDelete(wd, w);
     auto status = mon.wait(10s);
     ASSERT_TRUE(status.has_value());

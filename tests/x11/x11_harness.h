@@ -27,6 +27,25 @@ extern char** environ;
 
 namespace x11test {
 
+// How long a test waits for what it awaits: long enough for a loaded machine or a sanitized
+// build, so that only something that never comes runs into it.
+inline constexpr std::chrono::milliseconds kWaitLimit{10000};
+
+// Polls until ok() holds; a failure naming what was awaited after the time-out.
+template <class F>
+::testing::AssertionResult waitUntil(const std::string& what, F ok, std::chrono::milliseconds limit = kWaitLimit) {
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (ok()) return ::testing::AssertionSuccess();
+        auto waited = std::chrono::steady_clock::now() - start;
+        if (waited >= limit)
+            return ::testing::AssertionFailure()
+                   << "waited " << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()
+                   << " ms for " << what;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 struct Geometry {
     int x = 0, y = 0;  // X11 coordinates: top left of the screen
     unsigned w = 0, h = 0;
@@ -119,6 +138,59 @@ inline bool waitForPixels(Display* d, Window w, unsigned long rgb, std::chrono::
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+// One pixel of a window as the server holds it; nothing when that part cannot be read (off the
+// screen, unmapped, gone).
+inline std::optional<unsigned long> windowPixel(Display* d, Window w, int x, int y) {
+    auto before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    XSetErrorHandler(before);
+    if (!img) return std::nullopt;
+    unsigned long p = XGetPixel(img, 0, 0);
+    XDestroyImage(img);
+    return p;
+}
+
+// A round trip through the program that owns the window: waits until it has taken in all that
+// this connection sent before (pointer, keys, requests, changed properties). A pixel of the
+// window is painted over in a colour it does not have, and an exposure of that pixel is sent
+// behind everything else; the program reads its events in order, and paints an exposed part
+// again only once its queue has run dry, so the pixel's own colour back means all that came
+// before has been handled. The pixel is the top left one of the part on the screen: the
+// frame's border, which the meters' updates leave alone.
+inline ::testing::AssertionResult waitUntilHandled(Display* d, Window w, std::chrono::milliseconds limit = kWaitLimit) {
+    XSync(d, False);
+    XWindowAttributes a;
+    Window child;
+    int rx = 0, ry = 0;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable ||
+        !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &rx, &ry, &child))
+        return ::testing::AssertionFailure() << "window " << w << " is not shown: no round trip through it";
+    const int x = std::max(0, -rx), y = std::max(0, -ry);
+    auto was = windowPixel(d, w, x, y);
+    if (!was) return ::testing::AssertionFailure() << "window " << w << " is off the screen: no round trip through it";
+    const unsigned long mask = a.depth >= 32 ? 0xFFFFFFFFul : (1ul << a.depth) - 1;
+    const unsigned long marker = ~*was & mask;
+    GC gc = XCreateGC(d, w, 0, nullptr);
+    XSetForeground(d, gc, marker);
+    XFillRectangle(d, w, gc, x, y, 1, 1);
+    XFreeGC(d, gc);
+    XEvent ev{};
+    ev.xexpose.type = Expose;
+    ev.xexpose.window = w;
+    ev.xexpose.x = x;
+    ev.xexpose.y = y;
+    ev.xexpose.width = 1;
+    ev.xexpose.height = 1;
+    XSendEvent(d, w, False, ExposureMask, &ev);
+    XSync(d, False);
+    return waitUntil("window " + std::to_string(w) + " to repaint an exposed pixel: its program handling what came before",
+                     [&] {
+                         auto now = windowPixel(d, w, x, y);
+                         return now && *now != marker;
+                     },
+                     limit);
 }
 
 // The monitor started from a copy of the executable in a folder of its own, so its profile
@@ -435,6 +507,60 @@ inline void key(Display* d, KeySym sym) {
 }
 inline void pause(std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }
 
+// The monitor's timer ticks every 250 ms, and no event outside shows that a tick has passed: a
+// check that the timer leaves something alone lets this many ticks pass first, and no more.
+inline void letTimerTicksPass(int ticks) { pause(std::chrono::milliseconds(250 * ticks + 50)); }
+
+// The popup menus on the screen now, topmost last: mapped override-redirect top-levels larger
+// than a strip of the drag outline or a tooltip's line. Those in except are left out.
+inline std::vector<Window> shownMenus(Display* d, const std::vector<Window>& except = {}) {
+    std::vector<Window> out;
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    // A menu listed may be gone the moment after: its error is no failure of the test.
+    XSync(d, False);
+    auto before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) {
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (std::find(except.begin(), except.end(), kids[i]) == except.end() &&
+                XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable &&
+                a.width > 20 && a.height > 20)
+                out.push_back(kids[i]);
+        }
+    }
+    if (kids) XFree(kids);
+    XSync(d, False);
+    XSetErrorHandler(before);
+    return out;
+}
+
+// Waits until `count` popup menus are shown (a menu and its submenu: 2); the topmost, or 0.
+inline Window waitForMenus(Display* d, size_t count, const std::vector<Window>& except = {},
+                           std::chrono::milliseconds limit = kWaitLimit) {
+    std::vector<Window> menus;
+    bool shown = waitUntil(std::to_string(count) + " popup menu(s)", [&] {
+        menus = shownMenus(d, except);
+        return menus.size() == count;
+    }, limit);
+    return shown && !menus.empty() ? menus.back() : 0;
+}
+
+// Right-clicks into the window near its top left corner, as a user opens the monitor's menu, and
+// waits for the menu: its window, or 0 when none opened.
+inline Window openMenu(Display* d, Window w, std::chrono::milliseconds limit = kWaitLimit) {
+    Geometry g = geometryOf(d, w);
+    movePointer(d, g.x + 20, g.y + static_cast<int>(std::min(g.h / 2, 10u)));
+    button(d, 3, true);
+    button(d, 3, false);
+    return waitForMenus(d, 1, {w}, limit);
+}
+
+// Waits until no popup menu is shown.
+inline ::testing::AssertionResult waitForNoMenu(Display* d, std::chrono::milliseconds limit = kWaitLimit) {
+    return waitUntil("the popup menus to close", [&] { return shownMenus(d).empty(); }, limit);
+}
+
 // Polls a condition on the window's geometry.
 template <class F>
 bool waitForGeometry(Display* d, Window w, F ok, std::chrono::milliseconds limit, Geometry* last = nullptr) {
@@ -443,7 +569,7 @@ bool waitForGeometry(Display* d, Window w, F ok, std::chrono::milliseconds limit
     do {
         g = geometryOf(d, w);
         if (ok(g)) break;
-        pause(std::chrono::milliseconds(50));
+        pause(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < end);
     if (last) *last = g;
     return ok(g);

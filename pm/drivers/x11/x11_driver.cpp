@@ -111,6 +111,13 @@ bool controlsShown() {
 }
 
 void waitForEvents(double seconds) {
+    // What the toolkit has to draw (widgets the program changed, an exposure) is drawn before the
+    // sleep. An exposed window of ours is thereby marked for the core, which flushes it when the
+    // wait has returned: at once, not after the sleep, which can last until the next timer tick.
+    if (Fl::damage()) {
+        Fl::flush();
+        if (x11::takeExposure()) return;
+    }
     if (controlsShown() || x11::toolTipAwaited()) {
         x11::noteDesktopEvents();  // the toolkit's wait does not watch that connection
         Fl::wait(seconds < 0 ? 1e20 : seconds);
@@ -121,8 +128,6 @@ void waitForEvents(double seconds) {
         Fl::wait(0);
         return;
     }
-    // Toolkit widgets changed by the program, not by an event, are drawn before the sleep.
-    if (Fl::damage()) Fl::flush();
     // Requests made since the last flush go out now, in one write; a flush with nothing to send
     // still reads the socket, so it is left out then.
     static unsigned long flushedBefore = 0;

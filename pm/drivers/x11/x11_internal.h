@@ -46,6 +46,10 @@ bool remapDockWindow(::Window w);
 // The lowest of those that is shown now, 0 when none is.
 ::Window lowestToolkitOnlyWindow();
 
+// Whether a window of ours was exposed since the last call: drawn by the toolkit's flush, it is
+// marked for the core, whose flush must come before the window thread sleeps.
+bool takeExposure();
+
 // ---- how the window manager treats our windows (x11_desktop_role.cpp) ----
 // Asks the server once for the atoms of the calls below, so that none of them makes a round
 // trip later, between mapping a window and writing its states.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pm/win/win.h"
@@ -16,6 +17,8 @@
 
 namespace pm::x11 {
 namespace {
+
+bool exposed = false;
 
 // Whether a window is in the task bar and the window switcher. The toolkit marks every window
 // without a border "skip taskbar" (_NET_WM_STATE_SKIP_TASKBAR) as it maps it, whatever the window
@@ -195,6 +198,7 @@ public:
     void draw() override {
         // Expose: the surface is the backing store, so the core only has to flush it again.
         inputExpose(hwnd_);
+        exposed = true;
     }
 
     int handle(int e) override {
@@ -385,6 +389,8 @@ bool isToolkitOnlyWindow(::Window w) {
     if (kids) XFree(kids);
     return lowest;
 }
+
+bool takeExposure() { return std::exchange(exposed, false); }
 
 void fillWindowSlots(Driver& drv) {
     drv.createTopLevel = [](const TopLevelInfo& info) -> HostWindow { return new HostWin(info); };
