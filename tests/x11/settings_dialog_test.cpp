@@ -86,54 +86,24 @@ struct SettingsDialog : ::testing::Test {
         XSetErrorHandler(ignoreXErrors);
         const char* disp = std::getenv("DISPLAY");
         if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
-        for (int i = 0; i < 50 && !d; ++i) {
-            d = XOpenDisplay(disp);
-            if (!d) x11test::pause(100ms);
-        }
-        ASSERT_NE(d, nullptr) << "cannot open display " << disp;
+        ASSERT_TRUE(x11test::waitUntil("the display " + std::string(disp) + " to open",
+                                       [&] { return (d = XOpenDisplay(disp)) != nullptr; }));
     }
     void TearDown() override {
         if (d) XCloseDisplay(d);
     }
     // Right click on the monitor, then the menu's keys: "a" for About, "s" and a letter for a
-    // page of the Settings submenu. Returns the dialog's window.
+    // page of the Settings submenu. Returns the dialog's window, shown and drawn.
     static Window openFromMenu(Display* dd, Window monitor, std::vector<KeySym> keys) {
-        x11test::Geometry g = x11test::geometryOf(dd, monitor);
-        // A slow build (the sanitizers) can be late with the menu: a try that opens nothing
-        // closes whatever menu is up and tries again.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            x11test::movePointer(dd, g.x + 20, g.y + 10);
-            x11test::pause(100ms);
-            x11test::button(dd, 3, true);
-            x11test::button(dd, 3, false);
-            x11test::pause(600ms * (attempt + 1));
-            for (KeySym k : keys) {
-                x11test::key(dd, k);
-                x11test::pause(500ms * (attempt + 1));
-            }
-            if (Window w = x11test::waitForWindow(dd, "Tarvex Monitor Settings", 5s)) return w;
-            x11test::key(dd, XK_Escape);
-            x11test::key(dd, XK_Escape);
-            x11test::pause(500ms);
-        }
-        return 0;
+        return x11test::openFromMenu(dd, monitor, keys, "Tarvex Monitor Settings");
     }
-    static bool waitGone(Display* dd, const char* name, std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (!x11test::findByName(dd, name)) return true;
-            x11test::pause(50ms);
-        }
-        return false;
+    static ::testing::AssertionResult waitGone(Display* dd, const char* name, std::chrono::milliseconds limit) {
+        return x11test::waitUntil(std::string(name) + " to go from the screen", [&] { return !x11test::findByName(dd, name); },
+                                  limit);
     }
     // The dialog goes from the screen before the profile is written: wait for the file.
-    static bool waitForFile(const std::filesystem::path& p, std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (std::filesystem::exists(p)) return true;
-            x11test::pause(50ms);
-        }
-        return false;
+    static ::testing::AssertionResult waitForFile(const std::filesystem::path& p, std::chrono::milliseconds limit) {
+        return x11test::waitUntil(p.string() + " to be written", [&] { return std::filesystem::exists(p); }, limit);
     }
     static void quit(Display* dd, x11test::Monitor& mon, Window w) { x11test::closeAndWait(dd, mon, w); }
 };
@@ -148,7 +118,6 @@ TEST_F(SettingsDialog, OpensFromTheMenuWithEightTabsAndTheKeyboardWorksIt) {
 
     Window dlg = openFromMenu(d, w, {XK_s, XK_g});
     ASSERT_NE(dlg, 0u) << "Settings, General did not open the notebook";
-    x11test::pause(500ms);
     // Centred on the screen.
     x11test::Geometry g = x11test::geometryOf(d, dlg);
     int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
@@ -158,15 +127,14 @@ TEST_F(SettingsDialog, OpensFromTheMenuWithEightTabsAndTheKeyboardWorksIt) {
     // A click on the first tab gives the tabs the keyboard: Right walks the pages, each looking
     // its own, up to the last.
     x11test::movePointer(d, g.x + 20, g.y + 10);
-    x11test::pause(100ms);
     x11test::button(d, 1, true);
     x11test::button(d, 1, false);
-    x11test::pause(300ms);
+    ASSERT_TRUE(x11test::waitUntilHandled(d, dlg));
     std::set<size_t> pages;
     pages.insert(bandHash(grab(d, dlg), 0.2, 0.85));
     for (int i = 0; i < 7; ++i) {
         x11test::key(d, XK_Right);
-        x11test::pause(250ms);
+        ASSERT_TRUE(x11test::waitUntilHandled(d, dlg));
         pages.insert(bandHash(grab(d, dlg), 0.2, 0.85));
     }
     EXPECT_EQ(pages.size(), 8u) << "the notebook does not show eight pages";
@@ -176,12 +144,9 @@ TEST_F(SettingsDialog, OpensFromTheMenuWithEightTabsAndTheKeyboardWorksIt) {
 
     // Tab moves the focus: from the tabs to Ok, Cancel and Apply; Space on Apply keeps the
     // dialog, Shift+Tab back to Cancel and Space closes it.
-    for (int i = 0; i < 3; ++i) {
-        x11test::key(d, XK_Tab);
-        x11test::pause(150ms);
-    }
+    for (int i = 0; i < 3; ++i) x11test::key(d, XK_Tab);
     x11test::key(d, XK_space);
-    x11test::pause(600ms);
+    ASSERT_TRUE(x11test::waitUntilHandled(d, dlg));
     EXPECT_TRUE(x11test::findByName(d, "Tarvex Monitor Settings")) << "Apply closed the dialog: the focus was not on it";
     EXPECT_TRUE(std::filesystem::exists(ini) == false) << "the profile is written when the dialog closes, not before";
     KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
@@ -189,7 +154,6 @@ TEST_F(SettingsDialog, OpensFromTheMenuWithEightTabsAndTheKeyboardWorksIt) {
     x11test::key(d, XK_Tab);
     XTestFakeKeyEvent(d, shift, False, CurrentTime);
     XFlush(d);
-    x11test::pause(150ms);
     x11test::key(d, XK_space);
     EXPECT_TRUE(waitGone(d, "Tarvex Monitor Settings", 3s)) << "Cancel did not close the dialog";
     EXPECT_TRUE(waitForFile(ini, 3s)) << "closing the notebook writes the profile";
@@ -199,7 +163,6 @@ TEST_F(SettingsDialog, OpensFromTheMenuWithEightTabsAndTheKeyboardWorksIt) {
         std::filesystem::remove(ini);
         Window again = openFromMenu(d, w, {XK_a});
         ASSERT_NE(again, 0u);
-        x11test::pause(300ms);
         x11test::key(d, closer);
         EXPECT_TRUE(waitGone(d, "Tarvex Monitor Settings", 3s)) << "key " << closer;
         EXPECT_TRUE(waitForFile(ini, 3s)) << "key " << closer;
@@ -215,11 +178,7 @@ TEST_F(SettingsDialog, AboutPageScalesWithTheDisplayResolution) {
     x11test::Child server({"Xvfb", disp, "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"});
     ASSERT_TRUE(server.started());
     Display* pd = nullptr;
-    for (int i = 0; i < 100 && !pd; ++i) {
-        x11test::pause(50ms);
-        pd = XOpenDisplay(disp.c_str());
-    }
-    ASSERT_NE(pd, nullptr) << "the private X server did not start";
+    ASSERT_TRUE(x11test::waitUntil("the private X server to start", [&] { return (pd = XOpenDisplay(disp.c_str())); }));
     x11test::Geometry size[2];
     int i = 0;
     for (int dpi : {96, 192}) {
@@ -234,7 +193,6 @@ TEST_F(SettingsDialog, AboutPageScalesWithTheDisplayResolution) {
         ASSERT_NE(w, 0u);
         Window dlg = openFromMenu(pd, w, {XK_a});
         ASSERT_NE(dlg, 0u);
-        x11test::pause(600ms);
         size[i] = x11test::geometryOf(pd, dlg);
         Shot s = grab(pd, dlg);
         save(s, std::filesystem::path(TARVEX_BINARY_DIR) / ("about-" + std::to_string(dpi) + "dpi.ppm"));
@@ -272,11 +230,7 @@ TEST_F(SettingsDialog, IsATransientDialogOfTheMonitorUnderAWindowManager) {
     x11test::Child server({"Xvfb", disp, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
     ASSERT_TRUE(server.started());
     Display* wd = nullptr;
-    for (int i = 0; i < 100 && !wd; ++i) {
-        x11test::pause(50ms);
-        wd = XOpenDisplay(disp.c_str());
-    }
-    ASSERT_NE(wd, nullptr);
+    ASSERT_TRUE(x11test::waitUntil("the private X server to start", [&] { return (wd = XOpenDisplay(disp.c_str())); }));
     x11test::Child wm({"openbox"}, disp);
     ASSERT_TRUE(x11test::waitForWindowManager(wd)) << "the window manager did not start";
 
@@ -284,24 +238,31 @@ TEST_F(SettingsDialog, IsATransientDialogOfTheMonitorUnderAWindowManager) {
     ASSERT_TRUE(mon.start(disp));
     Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);
-    x11test::pause(500ms);
+    // Managed, and placed where the window manager puts it, before the right click aims at it.
+    auto managed = [&](Window x) {
+        auto stack = x11test::managedStacking(wd);
+        return std::find(stack.begin(), stack.end(), x) != stack.end();
+    };
+    ASSERT_TRUE(x11test::waitUntil("the window manager to take the monitor on", [&] { return managed(w); }));
+    ASSERT_TRUE(x11test::waitUntilHandled(wd, w));
     auto ini = mon.dir() / "tarvex-monitor.ini";
     std::filesystem::remove(ini);
     Window dlg = openFromMenu(wd, w, {XK_s, XK_o});
     ASSERT_NE(dlg, 0u);
-    x11test::pause(800ms);
 
     Window owner = 0;
     EXPECT_TRUE(XGetTransientForHint(wd, dlg, &owner));
     EXPECT_EQ(owner, w) << "a transient of the monitor's window";
     // Framed by the window manager: a title bar above the dialog's own window.
-    Window root, parent, *kids = nullptr;
-    unsigned nk = 0;
-    ASSERT_TRUE(XQueryTree(wd, dlg, &root, &parent, &kids, &nk));
-    if (kids) XFree(kids);
-    EXPECT_NE(parent, root) << "the window manager did not frame the dialog";
+    EXPECT_TRUE(x11test::waitUntil("the window manager to frame the dialog", [&] {
+        Window root, parent, *kids = nullptr;
+        unsigned nk = 0;
+        if (!XQueryTree(wd, dlg, &root, &parent, &kids, &nk)) return false;
+        if (kids) XFree(kids);
+        return parent != root && managed(dlg);
+    })) << "the window manager did not frame the dialog";
     // Above the floating monitor, also after the monitor's own stacking steps.
-    x11test::pause(1s);
+    x11test::letTimerTicksPass(2);
     std::vector<Window> stack = x11test::managedStacking(wd);
     auto at = [&](Window x) { return std::find(stack.begin(), stack.end(), x) - stack.begin(); };
     ASSERT_LT(at(dlg), static_cast<long>(stack.size()));
@@ -346,9 +307,12 @@ TEST_F(SettingsDialog, IsATransientDialogOfTheMonitorUnderAWindowManager) {
         XFree(data);
     }
     // The keyboard is the dialog's.
-    Window focus;
+    Window focus = 0;
     int revert;
-    XGetInputFocus(wd, &focus, &revert);
+    EXPECT_TRUE(x11test::waitUntil("the keyboard to go to the dialog", [&] {
+        XGetInputFocus(wd, &focus, &revert);
+        return focus == dlg;
+    }));
     EXPECT_EQ(focus, dlg);
 
     x11test::sendDelete(wd, dlg);

@@ -17,11 +17,8 @@ struct SettingsPages : ::testing::Test {
     void SetUp() override {
         const char* disp = std::getenv("DISPLAY");
         if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
-        for (int i = 0; i < 50 && !d; ++i) {
-            d = XOpenDisplay(disp);
-            if (!d) x11test::pause(100ms);
-        }
-        ASSERT_NE(d, nullptr) << "cannot open display " << disp;
+        ASSERT_TRUE(x11test::waitUntil("the display " + std::string(disp) + " to open",
+                                       [&] { return (d = XOpenDisplay(disp)) != nullptr; }));
         // Windows come and go while the tree is walked: a vanished one is no failure.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
@@ -52,45 +49,31 @@ struct SettingsPages : ::testing::Test {
         return static_cast<size_t>(std::count(px.begin(), px.end(), rgb));
     }
     template <class F>
-    bool waitFor(F ok, std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (ok()) return true;
-            x11test::pause(50ms);
-        }
-        return ok();
+    static ::testing::AssertionResult waitFor(F ok, std::chrono::milliseconds limit) {
+        return x11test::waitUntil("the condition checked", ok, limit);
     }
     std::string selectionText(const char* name) { return x11test::selectionText(d, XInternAtom(d, name, False)); }
     // Opens the notebook from the monitor's menu at "~Settings" entry k (0: "~General").
     Window openSettingsAt(Window monitor, int k) {
-        x11test::Geometry g = x11test::geometryOf(d, monitor);
-        x11test::movePointer(d, g.x + 20, g.y + static_cast<int>(g.h / 2));
-        x11test::pause(100ms);
-        x11test::button(d, 3, true);
-        x11test::button(d, 3, false);
-        x11test::pause(500ms);
+        if (!x11test::openMenu(d, monitor)) return 0;
+        // Down to "~Settings", whose submenu opens by itself; Right goes into it. Each key the
+        // menu has taken before the next: the frame's round trip runs through the menu's loop.
         x11test::key(d, XK_Down);
-        x11test::pause(50ms);
         x11test::key(d, XK_Down);
-        x11test::pause(50ms);
-        x11test::key(d, XK_Right);
-        x11test::pause(200ms);
-        for (int i = 0; i < k; ++i) {
-            x11test::key(d, XK_Down);
-            x11test::pause(50ms);
-        }
+        if (!x11test::waitForMenus(d, 2, {monitor})) return 0;
+        if (!x11test::keyAndWait(d, monitor, XK_Right)) return 0;
+        for (int i = 0; i < k; ++i)
+            if (!x11test::keyAndWait(d, monitor, XK_Down)) return 0;
         x11test::key(d, XK_Return);
         Window dlg = x11test::waitForWindow(d, "Tarvex Monitor Settings", 10s);
-        x11test::pause(300ms);
+        if (dlg && !x11test::waitUntilHandled(d, dlg)) return 0;
+        dialog = dlg;
         return dlg;
     }
-    void keyWith(KeySym modifier, KeySym sym) {
-        KeyCode mod = XKeysymToKeycode(d, modifier);
-        XTestFakeKeyEvent(d, mod, True, CurrentTime);
-        x11test::key(d, sym);
-        XTestFakeKeyEvent(d, mod, False, CurrentTime);
-        XFlush(d);
-    }
+    // A key on the open notebook, handled before the next.
+    void key(KeySym sym) { EXPECT_TRUE(x11test::keyAndWait(d, dialog, sym)); }
+    void keyWith(KeySym modifier, KeySym sym) { EXPECT_TRUE(x11test::keyAndWait(d, dialog, sym, {modifier})); }
+    Window dialog = 0;
 };
 
 TEST_F(SettingsPages, APaletteChosenWithTheKeyboardShowsAtOnceAndIsSaved) {
@@ -107,7 +90,6 @@ TEST_F(SettingsPages, APaletteChosenWithTheKeyboardShowsAtOnceAndIsSaved) {
 
     // "Gray on Black ~1" by its mnemonic, then Enter for "~Ok".
     keyWith(XK_Alt_L, XK_1);
-    x11test::pause(200ms);
     x11test::key(d, XK_Return);
     EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Tarvex Monitor Settings") == 0; }, 5s)) << "Enter did not close the notebook";
 
@@ -131,13 +113,8 @@ TEST_F(SettingsPages, TheColourSampleShowsTheRoleChosenInTheList) {
     EXPECT_EQ(pixelsOf(dlg, kMagenta), 0u);
     // "~User defined", then on to the colour list, and down to "Graph 2".
     keyWith(XK_Alt_L, XK_u);
-    x11test::pause(100ms);
-    x11test::key(d, XK_Tab);
-    x11test::pause(100ms);
-    for (int i = 0; i < 4; ++i) {
-        x11test::key(d, XK_Down);
-        x11test::pause(50ms);
-    }
+    key(XK_Tab);
+    for (int i = 0; i < 4; ++i) key(XK_Down);
     EXPECT_TRUE(waitFor([&] { return pixelsOf(dlg, kMagenta) > 500; }, 2s)) << "magenta pixels: " << pixelsOf(dlg, kMagenta);
     x11test::key(d, XK_Escape);
     EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, "Tarvex Monitor Settings") == 0; }, 5s));
@@ -150,28 +127,22 @@ TEST_F(SettingsPages, ThePasswordIsNeverCopiedAndIsStoredScrambled) {
     ASSERT_NE(w, 0u);
     ASSERT_NE(openSettingsAt(w, 4), 0u) << "the Mail page never appeared";
     keyWith(XK_Alt_L, XK_e);  // "~Enabled": the account fields take input
-    x11test::pause(200ms);
     // Tab from "~Enabled" through the protocol, the interval, the four boxes, the reader's path,
     // its "...", its parameters and the user to the server.
-    for (int i = 0; i < 11; ++i) {
-        x11test::key(d, XK_Tab);
-        x11test::pause(50ms);
-    }
+    for (int i = 0; i < 11; ++i) key(XK_Tab);
     // The server's text copies as any text does...
     keyWith(XK_Control_L, XK_a);
     keyWith(XK_Control_L, XK_c);
     ASSERT_TRUE(waitFor([&] { return selectionText("CLIPBOARD") == "pop.example.com"; }, 2s))
         << "the server field did not copy: \"" << selectionText("CLIPBOARD") << "\"";
     // ...the password's does not, typed, selected or copied.
-    x11test::key(d, XK_Tab);
-    x11test::pause(100ms);
+    key(XK_Tab);
     keyWith(XK_Control_L, XK_a);
-    x11test::key(d, XK_BackSpace);
-    for (KeySym k : {XK_t, XK_o, XK_p, XK_s, XK_e, XK_c, XK_r, XK_e, XK_t}) x11test::key(d, k);
+    key(XK_BackSpace);
+    for (KeySym k : {XK_t, XK_o, XK_p, XK_s, XK_e, XK_c, XK_r, XK_e, XK_t}) key(k);
     keyWith(XK_Control_L, XK_a);
     keyWith(XK_Control_L, XK_c);
     keyWith(XK_Control_L, XK_Insert);
-    x11test::pause(300ms);
     EXPECT_EQ(selectionText("CLIPBOARD"), "pop.example.com");
     EXPECT_EQ(selectionText("PRIMARY").find("topsecret"), std::string::npos);
     x11test::key(d, XK_Return);
@@ -199,10 +170,7 @@ TEST_F(SettingsPages, AChangedControlLeavesThePageAsItWas) {
     ASSERT_NE(dlg, 0u) << "the settings notebook never appeared";
     const std::vector<unsigned long> before = windowPixels(dlg);
     ASSERT_FALSE(before.empty());
-    for (KeySym k : {XK_Up, XK_Down}) {
-        x11test::key(d, k);
-        x11test::pause(400ms);
-    }
+    for (KeySym k : {XK_Up, XK_Down}) key(k);
     const std::vector<unsigned long> after = windowPixels(dlg);
     ASSERT_EQ(after.size(), before.size());
     size_t changed = 0;

@@ -556,6 +556,31 @@ inline Window openMenu(Display* d, Window w, std::chrono::milliseconds limit = k
     return waitForMenus(d, 1, {w}, limit);
 }
 
+// Presses the key (with the modifiers held around it) and waits until the window's program has
+// handled it, as a user sees what a key did before the next: a key the toolkit's widget takes at
+// once must not overtake one before it that the dialog manager moves the focus with.
+inline ::testing::AssertionResult keyAndWait(Display* d, Window w, KeySym sym, const std::vector<KeySym>& mods = {}) {
+    for (KeySym m : mods) XTestFakeKeyEvent(d, XKeysymToKeycode(d, m), True, CurrentTime);
+    key(d, sym);
+    for (auto m = mods.rbegin(); m != mods.rend(); ++m) XTestFakeKeyEvent(d, XKeysymToKeycode(d, *m), False, CurrentTime);
+    XFlush(d);
+    return waitUntilHandled(d, w);
+}
+
+// Opens the monitor's menu and chooses with the keys (a letter a choice; each but the last opens a
+// submenu, which is awaited before the next key), then waits for the window named title that the
+// choice opens, until it has been drawn. The window, or 0.
+inline Window openFromMenu(Display* d, Window monitor, const std::vector<KeySym>& keys, const std::string& title) {
+    if (!openMenu(d, monitor)) return 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        key(d, keys[i]);
+        if (i + 1 < keys.size() && !waitForMenus(d, i + 2, {monitor})) return 0;
+    }
+    Window w = waitForWindow(d, title, kWaitLimit);
+    if (w && !waitUntilHandled(d, w)) return 0;
+    return w;
+}
+
 // Waits until no popup menu is shown.
 inline ::testing::AssertionResult waitForNoMenu(Display* d, std::chrono::milliseconds limit = kWaitLimit) {
     return waitUntil("the popup menus to close", [&] { return shownMenus(d).empty(); }, limit);
