@@ -86,12 +86,18 @@ Window findPanel(Display* d, Window monitor) {
 }
 
 Window waitForPanel(Display* d, Window monitor, std::chrono::milliseconds limit, Window other = 0) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (Window p = findPanel(d, monitor); p && p != other) return p;
-        x11test::pause(100ms);
-    }
-    return 0;
+    Window p = 0;
+    bool found = x11test::waitUntil("the panel", [&] {
+        p = findPanel(d, monitor);
+        return p && p != other;
+    }, limit);
+    return found ? p : 0;
+}
+
+// Whether the window manager lists the window among those it manages.
+bool managed(Display* d, Window w) {
+    auto clients = cardinals(d, DefaultRootWindow(d), "_NET_CLIENT_LIST");
+    return std::find(clients.begin(), clients.end(), w) != clients.end();
 }
 
 void clientMessage(Display* d, Window w, const char* type, long l0, long l1 = 0) {
@@ -145,7 +151,7 @@ TEST_P(Desktops, FloatsDocksAndShowsOnEveryWorkspace) {
         bus = std::make_unique<x11test::Child>(std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
                                                                         "--address=unix:path=" + address},
                                                x.name());
-        for (int i = 0; i < 100 && !std::filesystem::exists(address); ++i) x11test::pause(50ms);
+        EXPECT_TRUE(x11test::waitUntil("the session bus", [&] { return std::filesystem::exists(address); }));
     }
     x11test::Child wm(desk.wm, x.name());
     ASSERT_TRUE(x11test::waitForWindowManager(d)) << desk.wm[0] << " did not start";
@@ -166,7 +172,7 @@ TEST_P(Desktops, FloatsDocksAndShowsOnEveryWorkspace) {
     // Waits until the panel is at the top or at the bottom with that height.
     x11test::Geometry p;
     auto waitForPanelAt = [&](bool top, unsigned height) {
-        for (int i = 0; i < 100; ++i) {
+        return x11test::waitUntil(std::string("the panel at the ") + (top ? "top" : "bottom"), [&] {
             if (Window now = findPanel(d, 0)) {
                 panel = now;
                 p = x11test::geometryOf(d, panel);
@@ -175,9 +181,8 @@ TEST_P(Desktops, FloatsDocksAndShowsOnEveryWorkspace) {
                 if ((top ? p.y == 0 : p.y + static_cast<int>(p.h) == screenH) && (p.h == height || p.h == height + 1))
                     return true;
             }
-            x11test::pause(100ms);
-        }
-        return false;
+            return false;
+        });
     };
     if (!desk.tint2) {
         // Xfce's first panel is at the top; moved to the bottom, as tint2's starts.
@@ -199,21 +204,26 @@ TEST_P(Desktops, FloatsDocksAndShowsOnEveryWorkspace) {
     EXPECT_TRUE(hasDockType(d, w));
     EXPECT_TRUE(x11test::waitForPixels(d, w, 0xCCCCCC, 5s, 2000)) << "the docked monitor is hidden";
 
-    // On every workspace: still shown on the second one.
+    // On every workspace: still shown on the second one. A window of the first workspace only
+    // goes from the screen with the switch: once it has, the switch is done.
     auto desktop = cardinals(d, w, "_NET_WM_DESKTOP");
     ASSERT_EQ(desktop.size(), 1u);
     EXPECT_EQ(static_cast<uint32_t>(desktop[0]), 0xFFFFFFFFu);
+    Window firstOnly = XCreateSimpleWindow(d, DefaultRootWindow(d), 500, 300, 100, 100, 0, 0, 0x336699);
+    XStoreName(d, firstOnly, "First workspace");
+    XMapWindow(d, firstOnly);
+    XFlush(d);
+    EXPECT_TRUE(x11test::waitUntil("the window manager to take a window on",
+                                   [&] { return managed(d, firstOnly) && viewable(d, firstOnly); }));
     clientMessage(d, DefaultRootWindow(d), "_NET_CURRENT_DESKTOP", 1, CurrentTime);
-    bool switched = false;
-    for (int i = 0; i < 40 && !switched; ++i) {
-        x11test::pause(50ms);
+    EXPECT_TRUE(x11test::waitUntil("the window manager to change the workspace", [&] {
         auto now = cardinals(d, DefaultRootWindow(d), "_NET_CURRENT_DESKTOP");
-        switched = now.size() == 1 && now[0] == 1;
-    }
-    EXPECT_TRUE(switched) << "the window manager did not change the workspace";
-    x11test::pause(300ms);
+        return now.size() == 1 && now[0] == 1 && !viewable(d, firstOnly);
+    }));
     EXPECT_TRUE(viewable(d, w)) << "the monitor is gone on the second workspace";
     clientMessage(d, DefaultRootWindow(d), "_NET_CURRENT_DESKTOP", 0, CurrentTime);
+    XDestroyWindow(d, firstOnly);
+    XFlush(d);
 
     // The panel goes to the top, 26 pixels high: the monitor follows.
     if (desk.tint2) {
@@ -253,7 +263,8 @@ TEST_P(Desktops, FloatsDocksAndShowsOnEveryWorkspace) {
     XStoreName(d, other, "Editor");
     XMapRaised(d, other);
     XFlush(d);
-    x11test::pause(500ms);
+    EXPECT_TRUE(x11test::waitUntil("the window manager to take the window on",
+                                   [&] { return managed(d, other) && viewable(d, other); }));
     // Raised as a click on it would: activated and put on top.
     clientMessage(d, other, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
     XRaiseWindow(d, other);

@@ -104,25 +104,23 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
     HWND d = dlg;
     std::thread user([&] {
         XSetErrorHandler(ignoreXErrors);
-        x11test::waitForWindow(xd, "Controls", 10s);
-        x11test::pause(500ms);
+        // Each step of the user's is handled by the dialog before the next: a round trip through
+        // its window.
+        Window shown = x11test::waitForWindow(xd, "Controls", 10s);
+        auto handled = [&] { EXPECT_TRUE(x11test::waitUntilHandled(xd, shown)); };
+        handled();
         sample = screenPixel(xd, at[12].x + static_cast<int>(at[12].w) / 2, at[12].y + static_cast<int>(at[12].h) / 2);
         underCombo = screenPixel(xd, at[13].x + static_cast<int>(at[13].w) / 2, at[13].y + static_cast<int>(at[13].h) - 4);
         besideCombo = screenPixel(xd, at[13].x + static_cast<int>(at[13].w) + 4, at[13].y + static_cast<int>(at[13].h) - 4);
         auto click = [&](int x, int y) {
             x11test::movePointer(xd, x, y);
-            x11test::pause(80ms);
             x11test::button(xd, 1, true);
             x11test::button(xd, 1, false);
-            x11test::pause(250ms);
+            handled();
         };
         auto middle = [&](ULONG id) { click(at[id].x + static_cast<int>(at[id].w) / 2, at[id].y + static_cast<int>(at[id].h) / 2); };
         auto type = [&](const char* s) {
-            for (const char* p = s; *p; ++p) {
-                x11test::key(xd, static_cast<KeySym>(*p));
-                x11test::pause(60ms);
-            }
-            x11test::pause(200ms);
+            for (const char* p = s; *p; ++p) EXPECT_TRUE(x11test::keyAndWait(xd, shown, static_cast<KeySym>(*p)));
         };
         middle(1);
         type("abc");
@@ -132,21 +130,18 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
         middle(2);
         type("pw");
         x11test::movePointer(xd, at[2].x + 2, at[2].y + static_cast<int>(at[2].h) / 2);
-        x11test::pause(80ms);
         x11test::button(xd, 1, true);
-        for (int i = 1; i <= 10; ++i) {
+        for (int i = 1; i <= 10; ++i)
             x11test::movePointer(xd, at[2].x + 2 + i * static_cast<int>(at[2].w) / 10, at[2].y + static_cast<int>(at[2].h) / 2);
-            x11test::pause(20ms);
-        }
         x11test::button(xd, 1, false);
-        x11test::pause(200ms);
+        handled();
         KeyCode ctrl = XKeysymToKeycode(xd, XK_Control_L);
         XTestFakeKeyEvent(xd, ctrl, True, CurrentTime);
         x11test::key(xd, XK_a);
         x11test::key(xd, XK_c);
         XTestFakeKeyEvent(xd, ctrl, False, CurrentTime);
         XFlush(xd);
-        x11test::pause(300ms);
+        handled();
         primary = x11test::selectionText(xd, XA_PRIMARY);
         clipboard = x11test::selectionText(xd, XInternAtom(xd, "CLIPBOARD", False));
         middle(4);
@@ -159,15 +154,11 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
         // round trip repeats, as repeat buttons do), then one Tab on to the text spinner, a
         // step up the same way: a spin button is one stop of the Tab key.
         click(at[10].x + 6, at[10].y + static_cast<int>(at[10].h) / 2);
-        for (KeySym k : {XK_Up, XK_Tab, XK_Up}) {
-            x11test::key(xd, k);
-            x11test::pause(250ms);
-        }
-        x11test::pause(300ms);
+        for (KeySym k : {XK_Up, XK_Tab, XK_Up}) EXPECT_TRUE(x11test::keyAndWait(xd, shown, k));
         // Enter gives Ok, wherever the focus is.
         x11test::key(xd, XK_Return);
-        for (int i = 0; i < 40 && !done; ++i) x11test::pause(50ms);
-        if (!done) WinPostMsg(d, WM_COMMAND, MPFROMSHORT(4242), 0);
+        if (!x11test::waitUntil("the dialog to end", [&] { return done.load(); }))
+            WinPostMsg(d, WM_COMMAND, MPFROMSHORT(4242), 0);
     });
     dlgtest::dismissOnCommand() = true;
     ULONG result = WinProcessDlg(dlg);

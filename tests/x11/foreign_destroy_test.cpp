@@ -23,7 +23,8 @@ TEST(ForeignDestroy, AFrameDestroyedByAnotherClientEndsNormallyAndKeepsTheSettin
     XMoveWindow(d, w, 321, 300);
     XFlush(d);
     ASSERT_TRUE(x11test::waitForGeometry(d, w, [](const x11test::Geometry& g) { return g.x == 321; }, 5s));
-    x11test::pause(300ms);
+    // The server has moved it; the monitor has heard of it.
+    ASSERT_TRUE(x11test::waitUntilHandled(d, w));
     XDestroyWindow(d, w);
     XFlush(d);
     auto status = mon.wait(10s);

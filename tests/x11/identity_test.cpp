@@ -135,17 +135,11 @@ TEST_F(Identity, TheFrameCarriesTheClassOfTheMenuEntryAndTheIconFiles) {
     EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 64, 128}));
 
     // The popup menu and its submenu: popup menus of the same program.
-    x11test::Geometry g = x11test::geometryOf(d, w);
-    x11test::movePointer(d, g.x + 20, g.y + 10);
-    x11test::pause(100ms);
-    x11test::button(d, 3, true);
-    x11test::button(d, 3, false);
-    x11test::pause(500ms);
+    ASSERT_NE(x11test::openMenu(d, w), 0u) << "the right button opened no menu";
     x11test::key(d, XK_Down);
-    x11test::key(d, XK_Down);  // "Settings"
-    x11test::key(d, XK_Right);
+    x11test::key(d, XK_Down);  // "Settings", whose submenu opens
     std::vector<Window> menus;
-    for (int i = 0; i < 40 && menus.size() < 2; ++i, x11test::pause(50ms)) menus = overrideWindowsOf(mon.pid());
+    EXPECT_TRUE(x11test::waitUntil("the menu and its submenu", [&] { return (menus = overrideWindowsOf(mon.pid())).size() >= 2; }));
     ASSERT_EQ(menus.size(), 2u) << "the menu and its submenu did not open";
     for (Window m : menus) {
         EXPECT_EQ(wmClass(d, m), cls);
@@ -153,7 +147,7 @@ TEST_F(Identity, TheFrameCarriesTheClassOfTheMenuEntryAndTheIconFiles) {
     }
     x11test::key(d, XK_Escape);
     x11test::key(d, XK_Escape);
-    x11test::pause(200ms);
+    EXPECT_TRUE(x11test::waitForNoMenu(d));
     x11test::closeAndWait(d, mon, w);
 }
 

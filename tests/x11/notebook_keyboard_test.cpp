@@ -4,6 +4,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -39,39 +40,34 @@ struct NotebookKeyboard : ::testing::Test {
     void SetUp() override {
         const char* disp = std::getenv("DISPLAY");
         if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
-        for (int i = 0; i < 50 && !d; ++i) {
-            d = XOpenDisplay(disp);
-            if (!d) x11test::pause(100ms);
-        }
-        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(x11test::waitUntil("the display " + std::string(disp) + " to open",
+                                       [&] { return (d = XOpenDisplay(disp)) != nullptr; }));
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     void TearDown() override {
         if (d) XCloseDisplay(d);
     }
-    void press(const Press& p) {
-        if (!p.text.empty()) {
-            for (char c : p.text) {
-                KeySym s = c == '.' ? XK_period : static_cast<KeySym>(c);
+    // Each key handled by the notebook before the next; the last may close it, and is not waited for.
+    void press(Window dlg, const Press& p, bool last) {
+        auto one = [&](KeySym s, const std::vector<KeySym>& mods) {
+            if (last) {
+                for (KeySym m : mods) XTestFakeKeyEvent(d, XKeysymToKeycode(d, m), True, CurrentTime);
                 x11test::key(d, s);
-                x11test::pause(20ms);
+                for (KeySym m : mods) XTestFakeKeyEvent(d, XKeysymToKeycode(d, m), False, CurrentTime);
+                XFlush(d);
+            } else {
+                EXPECT_TRUE(x11test::keyAndWait(d, dlg, s, mods));
             }
+        };
+        if (!p.text.empty()) {
+            for (char c : p.text) one(c == '.' ? XK_period : static_cast<KeySym>(c), {});
             return;
         }
-        for (KeySym m : p.mods) XTestFakeKeyEvent(d, XKeysymToKeycode(d, m), True, CurrentTime);
-        x11test::key(d, p.sym);
-        for (KeySym m : p.mods) XTestFakeKeyEvent(d, XKeysymToKeycode(d, m), False, CurrentTime);
-        XFlush(d);
-        x11test::pause(60ms);
+        one(p.sym, p.mods);
     }
     template <class F>
-    bool waitFor(F ok, std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (ok()) return true;
-            x11test::pause(50ms);
-        }
-        return ok();
+    static ::testing::AssertionResult waitFor(F ok, std::chrono::milliseconds limit) {
+        return x11test::waitUntil("the condition checked", ok, limit);
     }
     static std::string readFile(const std::filesystem::path& p) {
         std::ifstream f(p);
@@ -79,26 +75,7 @@ struct NotebookKeyboard : ::testing::Test {
         s << f.rdbuf();
         return s.str();
     }
-    Window open(Window monitor, KeySym page) {
-        x11test::Geometry g = x11test::geometryOf(d, monitor);
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            x11test::movePointer(d, g.x + 20, g.y + static_cast<int>(g.h / 2));
-            x11test::pause(100ms);
-            x11test::button(d, 3, true);
-            x11test::button(d, 3, false);
-            x11test::pause(500ms * (attempt + 1));
-            x11test::key(d, XK_s);
-            x11test::pause(300ms * (attempt + 1));
-            x11test::key(d, page);
-            if (Window w = x11test::waitForWindow(d, kTitle, 5s)) {
-                x11test::pause(400ms);
-                return w;
-            }
-            x11test::key(d, XK_Escape);
-            x11test::key(d, XK_Escape);
-        }
-        return 0;
-    }
+    Window open(Window monitor, KeySym page) { return x11test::openFromMenu(d, monitor, {XK_s, page}, kTitle); }
 };
 
 TEST_F(NotebookKeyboard, EverySequenceLeavesItsValues) {
@@ -126,7 +103,6 @@ TEST_F(NotebookKeyboard, EverySequenceLeavesItsValues) {
         x11test::Monitor mon(x11test::testFolder(std::string("keys-") + c.name));
         Window w = x11test::startAndFind(d, mon);
         ASSERT_NE(w, 0u);
-        x11test::pause(300ms);
         Window dlg = open(w, c.page);
         ASSERT_NE(dlg, 0u) << "the notebook did not open";
         auto ini = mon.dir() / "tarvex-monitor.ini";
@@ -135,11 +111,16 @@ TEST_F(NotebookKeyboard, EverySequenceLeavesItsValues) {
             if (&p == &c.keys.back()) {
                 EXPECT_TRUE(x11test::findByName(d, kTitle)) << "the notebook closed before the last key";
             }
-            press(p);
+            press(dlg, p, &p == &c.keys.back());
         }
         EXPECT_TRUE(waitFor([&] { return x11test::findByName(d, kTitle) == 0; }, 5s)) << "the notebook did not close";
-        EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(ini); }, 5s));
-        const std::string text = readFile(ini);
+        // The profile as saved: the file can be there a moment before, empty.
+        std::string text;
+        EXPECT_TRUE(waitFor([&] {
+            text = readFile(ini);
+            return std::all_of(c.profile.begin(), c.profile.end(),
+                               [&](const char* re) { return std::regex_search(text, std::regex(re)); });
+        }, 5s));
         for (const char* re : c.profile) EXPECT_TRUE(std::regex_search(text, std::regex(re))) << re << "\n" << text;
         x11test::closeAndWait(d, mon, w);
     }

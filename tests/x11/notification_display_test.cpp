@@ -63,8 +63,9 @@ TEST(NotificationDisplay, TheMonitorsNewMailReachesTheNotificationService) {
     Window w = x11test::startAndFind(d, mon);
     ASSERT_NE(w, 0u);
     std::string log;
-    for (int i = 0; i < 300 && (log = bus.watched()).find("string \"3 new messages\"") == std::string::npos; ++i)
-        x11test::pause(50ms);
+    EXPECT_TRUE(x11test::waitUntil("the notification on the bus", [&] {
+        return (log = bus.watched()).find("string \"3 new messages\"") != std::string::npos;
+    }, 15s));
     std::string said;
     for (const auto& l : server.lines()) said += l + "\n";
     EXPECT_NE(log.find("string \"3 new messages\""), std::string::npos) << log << "\nthe server heard:\n" << said
@@ -73,7 +74,7 @@ TEST(NotificationDisplay, TheMonitorsNewMailReachesTheNotificationService) {
     EXPECT_NE(log.find("member=Notify"), std::string::npos) << log;
     // The service answered: it shows the notification.
     int up = -1;
-    for (int i = 0; i < 200 && (up = bus.displayed()) != 1; ++i) x11test::pause(25ms);
+    EXPECT_TRUE(x11test::waitUntil("the service to show the notification", [&] { return (up = bus.displayed()) == 1; }));
     EXPECT_EQ(up, 1);
     x11test::closeAndWait(d, mon, w);
     XCloseDisplay(d);

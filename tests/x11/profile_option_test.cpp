@@ -28,21 +28,20 @@ std::optional<int> storedInt(const std::filesystem::path& profile, const std::st
 }
 
 // A mapped monitor frame other than the ones given; 0 after the time-out.
-Window waitForAnotherFrame(Display* d, const std::vector<Window>& known, std::chrono::milliseconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        std::vector<Window> all;
-        x11test::collect(d, DefaultRootWindow(d), all);
-        for (Window w : all) {
-            XWindowAttributes a;
-            if (std::find(known.begin(), known.end(), w) == known.end() &&
-                x11test::windowName(d, w) == "Tarvex Monitor" && XGetWindowAttributes(d, w, &a) &&
-                a.map_state == IsViewable)
-                return w;
-        }
-        x11test::pause(50ms);
+Window anotherFrame(Display* d, const std::vector<Window>& known) {
+    std::vector<Window> all;
+    x11test::collect(d, DefaultRootWindow(d), all);
+    for (Window w : all) {
+        XWindowAttributes a;
+        if (std::find(known.begin(), known.end(), w) == known.end() && x11test::windowName(d, w) == "Tarvex Monitor" &&
+            XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
+            return w;
     }
     return 0;
+}
+Window waitForAnotherFrame(Display* d, const std::vector<Window>& known, std::chrono::milliseconds limit) {
+    Window w = 0;
+    return x11test::waitUntil("another monitor's frame", [&] { return (w = anotherFrame(d, known)) != 0; }, limit) ? w : 0;
 }
 
 struct ProfileOption : ::testing::Test {
@@ -50,11 +49,8 @@ struct ProfileOption : ::testing::Test {
     void SetUp() override {
         const char* disp = std::getenv("DISPLAY");
         if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
-        for (int i = 0; i < 50 && !d; ++i) {
-            d = XOpenDisplay(disp);
-            if (!d) x11test::pause(100ms);
-        }
-        ASSERT_NE(d, nullptr) << "cannot open display " << disp;
+        ASSERT_TRUE(x11test::waitUntil("the display " + std::string(disp) + " to open",
+                                       [&] { return (d = XOpenDisplay(disp)) != nullptr; }));
     }
     void TearDown() override {
         if (d) XCloseDisplay(d);
@@ -81,6 +77,12 @@ TEST_F(ProfileOption, TwoProfilesRunSideBySideAndASecondMonitorOnOneIsRefused) {
 
     // A third on the first one's profile, named another way, ends at once and says why.
     auto errors = dir / "third.err";
+    // Every window mapped while it runs is heard of on a connection of its own: a frame would be
+    // one that is no override-redirect popup.
+    Display* watch = XOpenDisplay(std::getenv("DISPLAY"));
+    ASSERT_NE(watch, nullptr);
+    XSelectInput(watch, DefaultRootWindow(watch), SubstructureNotifyMask);
+    XSync(watch, False);
     x11test::Monitor third(dir);
     third.setArguments({"--profile", (profiles / "." / "a.ini").string()});
     third.setErrorFile(errors);
@@ -92,7 +94,16 @@ TEST_F(ProfileOption, TwoProfilesRunSideBySideAndASecondMonitorOnOneIsRefused) {
     EXPECT_NE(said.find("another monitor (process " + std::to_string(first.pid()) + ") already keeps its settings in"),
               std::string::npos)
         << said;
-    EXPECT_EQ(waitForAnotherFrame(d, {wa, wb}, 500ms), 0u) << "the refused monitor opened a window";
+    // It has ended: the server took in all it asked for before this round trip.
+    XSync(watch, False);
+    int mapped = 0;
+    while (XPending(watch)) {
+        XEvent ev;
+        XNextEvent(watch, &ev);
+        mapped += ev.type == MapNotify && !ev.xmap.override_redirect;
+    }
+    XCloseDisplay(watch);
+    EXPECT_EQ(mapped, 0) << "the refused monitor opened a window";
 
     // Each keeps where it was put in its own profile.
     XMoveWindow(d, wa, 120, 150);

@@ -101,9 +101,16 @@ struct SettingsDialog : ::testing::Test {
         return x11test::waitUntil(std::string(name) + " to go from the screen", [&] { return !x11test::findByName(dd, name); },
                                   limit);
     }
-    // The dialog goes from the screen before the profile is written: wait for the file.
+    // The dialog goes from the screen before the profile is written: wait for the file, as saved
+    // (it can be there a moment before, empty).
     static ::testing::AssertionResult waitForFile(const std::filesystem::path& p, std::chrono::milliseconds limit) {
-        return x11test::waitUntil(p.string() + " to be written", [&] { return std::filesystem::exists(p); }, limit);
+        return x11test::waitUntil(p.string() + " to be written", [&] {
+            std::ifstream f(p);
+            std::string line;
+            while (std::getline(f, line))
+                if (line == "[Zelko]") return true;
+            return false;
+        }, limit);
     }
     static void quit(Display* dd, x11test::Monitor& mon, Window w) { x11test::closeAndWait(dd, mon, w); }
 };

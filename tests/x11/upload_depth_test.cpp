@@ -32,14 +32,18 @@ MRESULT halvesProc(HWND w, ULONG msg, MPARAM a, MPARAM b) {
     return 0;
 }
 
-void pump(HAB hab, std::chrono::milliseconds span) {
-    auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
+// Runs the queue, and sends what it drew to the server, until ok() holds; false after the time-out.
+template <class F>
+bool pumpUntil(HAB hab, F ok, std::chrono::milliseconds limit = x11test::kWaitLimit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
         pm::processPending();
         QMSG m;
         while (WinPeekMsg(hab, &m, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &m);
         XSync(fl_display, False);
-        std::this_thread::sleep_for(20ms);
+        if (ok()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(10ms);
     }
 }
 
@@ -77,28 +81,43 @@ TEST_P(UploadDepth, APartialRepaintShowsThatPartOfTheSurface) {
     ASSERT_NE(w, 0u);
     Window xw = x11test::waitForWindow(x.display(), "Upload halves", 5s);
     ASSERT_NE(xw, 0u);
-    pump(hab, 300ms);
 
     struct Check {
         int x;
         unsigned long rgb;
     };
-    auto expect = [&](const char* when, std::initializer_list<Check> checks) {
+    // Whether the screen shows each colour where it should; with the pixels seen, when asked.
+    auto shows = [&](std::initializer_list<Check> checks, std::string* seen = nullptr) {
         XImage* img = XGetImage(x.display(), xw, 0, 0, 200, 60, AllPlanes, ZPixmap);
-        ASSERT_NE(img, nullptr) << when;
+        if (!img) return false;
         const Visual* v = DefaultVisual(x.display(), DefaultScreen(x.display()));
+        bool all = true;
         for (const Check& c : checks)
-            for (int y : {0, 30, 59})
-                EXPECT_EQ(rgbAt(img, v, c.x, y), c.rgb) << when << ", at " << c.x << "," << y;
+            for (int y : {0, 30, 59}) {
+                unsigned long got = rgbAt(img, v, c.x, y);
+                if (got != c.rgb) {
+                    all = false;
+                    if (seen) *seen += " " + std::to_string(c.x) + "," + std::to_string(y) + ": " + std::to_string(got);
+                }
+            }
         XDestroyImage(img);
+        return all;
     };
-    expect("first paint", {{0, 0xFF0000}, {99, 0xFF0000}, {100, 0x0000FF}, {199, 0x0000FF}});
+    // The window is first painted while the queue runs; the repaint of its right half then
+    // comes with the rest of the window as it was.
+    std::initializer_list<Check> first = {{0, 0xFF0000}, {99, 0xFF0000}, {100, 0x0000FF}, {199, 0x0000FF}};
+    std::string seen;
+    EXPECT_TRUE(pumpUntil(hab, [&] { return shows(first); })) << "first paint";
+    EXPECT_TRUE(shows(first, &seen)) << "first paint, wrong at" << seen;
 
     rightGreen = true;
     RECTL right{100, 0, 200, 60};
     WinInvalidateRect(w, &right, FALSE);
-    pump(hab, 300ms);
-    expect("right half repainted", {{0, 0xFF0000}, {99, 0xFF0000}, {100, 0x00FF00}, {199, 0x00FF00}});
+    std::initializer_list<Check> repainted = {{100, 0x00FF00}, {199, 0x00FF00}};
+    EXPECT_TRUE(pumpUntil(hab, [&] { return shows(repainted); })) << "right half repainted";
+    seen.clear();
+    EXPECT_TRUE(shows({{0, 0xFF0000}, {99, 0xFF0000}, {100, 0x00FF00}, {199, 0x00FF00}}, &seen))
+        << "right half repainted, wrong at" << seen;
     WinDestroyWindow(w);
 }
 

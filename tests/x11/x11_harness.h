@@ -549,6 +549,9 @@ inline Window waitForMenus(Display* d, size_t count, const std::vector<Window>& 
 // Right-clicks into the window near its top left corner, as a user opens the monitor's menu, and
 // waits for the menu: its window, or 0 when none opened.
 inline Window openMenu(Display* d, Window w, std::chrono::milliseconds limit = kWaitLimit) {
+    // A monitor just started puts its frame in place right after mapping it: the click aims at
+    // where the frame is once the monitor has got through its start.
+    if (!waitUntilHandled(d, w, limit)) return 0;
     Geometry g = geometryOf(d, w);
     movePointer(d, g.x + 20, g.y + static_cast<int>(std::min(g.h / 2, 10u)));
     button(d, 3, true);
