@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "core/profile_settings.h"
 #include "pm/driver.h"
+#include "pm/drivers/x11/x11_driver.h"
 #include "res/program_icon.h"
 #include "samplers/interface_stats.h"
 

@@ -3,6 +3,7 @@
 
 #include "core/ids.h"
 #include "pm/driver.h"
+#include "pm/drivers/null/null_driver.h"
 #include "pm/win/win.h"
 #include "ui/splitter_bar.h"
 #include "ui/window_tree.h"
@@ -12,6 +13,7 @@ namespace {
 HWND makeTree() {
     static HWND frame = 0;
     if (frame) return frame;
+    pm::installDriver(pm::nullDriver());
     HAB hab = WinInitialize(0);
     WinCreateMsgQueue(hab, 0);
     registerSplitterBar(hab);

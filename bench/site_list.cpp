@@ -13,6 +13,7 @@
 #include "pm/dlg/controls.h"
 #include "pm/dlg/dialogs.h"
 #include "pm/driver.h"
+#include "pm/drivers/null/null_driver.h"
 #include "pm/win/win.h"
 #include "res/resources.h"
 
@@ -28,6 +29,7 @@ void useSites(int count) {
 
 void BM_OpenAndApplyConnectivityPage(benchmark::State& state) {
     static bool ready = [] {
+        pm::installDriver(pm::nullDriver());
         hab = WinInitialize(0);
         WinCreateMsgQueue(hab, 0);
         registerPageDialogs();

@@ -1,7 +1,8 @@
 // The host driver: the small part of the platform layer that talks to a real display.
 // The window core keeps every window record, queue, layout and pixel itself; a driver only opens
 // top-level windows, feeds input back, flushes finished surfaces and answers desktop questions.
-// Slots left empty are filled with harmless defaults, so the core never tests for a missing one.
+// Slots a driver leaves empty are inert (they show and record nothing), so the core never tests
+// for a missing one. The drivers live in pm/drivers/: null (no display, for tests) and x11.
 #pragma once
 
 #include <string>
@@ -88,7 +89,7 @@ struct MenuEntry {
 };
 
 struct Driver {
-    const char* name = "null";
+    const char* name = "none";
 
     // ---- top-level windows ----
     HostWindow (*createTopLevel)(const TopLevelInfo& info) = nullptr;
@@ -162,14 +163,11 @@ struct Driver {
                       const char* pattern, void (*keepAlive)(), std::string& chosen) = nullptr;
 };
 
-// The driver in use. Before any driver is chosen the null driver is active.
+// The driver in use. Until one is installed every slot is inert: windows get no host, and the
+// window thread's wait sleeps out its time-out or until it is woken.
 Driver& driver();
-// Installs a driver; empty slots get defaults.
+// Installs a driver; its empty slots are inert.
 void installDriver(const Driver& d);
-// The null driver: shows nothing; everything is drawn into surfaces tests can read back.
-Driver nullDriver();
-// The X11 driver (FLTK and Xlib); returns false when no display can be opened.
-bool openX11Driver();
 
 // ---- what drivers call back into the core (main thread) ----
 enum class MouseEvent { Move, Button1Down, Button1Up, Button2Down, Button2Up, Button3Down, Button3Up };

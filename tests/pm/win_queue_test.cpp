@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pm/driver.h"
+#include "pm/drivers/null/null_driver.h"
 #include "pm/win/win.h"
 
 // Another thread's invalidation does not wake the window thread when a timer of a quarter second

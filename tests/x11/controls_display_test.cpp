@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "pm/driver.h"
+#include "pm/drivers/x11/x11_driver.h"
 #include "pm/gpi/gpi.h"
 #include "pm/win/menus.h"
 #include "tests/pm/dialog_fixture.h"

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "pm/driver.h"
+#include "pm/drivers/x11/x11_driver.h"
 #include "pm/win/win.h"
 #include "res/program_icon.h"
 #include "tests/x11/x11_harness.h"

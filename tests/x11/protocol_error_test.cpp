@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pm/driver.h"
+#include "pm/drivers/x11/x11_driver.h"
 
 // After gtest: Xlib's macros (None, Bool) would clash with its names.
 #include <FL/x.H>

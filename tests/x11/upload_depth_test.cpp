@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "pm/driver.h"
+#include "pm/drivers/x11/x11_driver.h"
 #include "pm/gpi/gpi.h"
 #include "pm/win/win.h"
 #include "tests/x11/x11_harness.h"

@@ -1,4 +1,4 @@
-// Controls of the null driver, for tests that run the window logic without a display.
+// The null driver, for tests that run the window logic without a display, and its controls.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,10 @@
 #include "pm/driver.h"
 
 namespace pm {
+// The null driver: shows nothing; everything is drawn into surfaces tests can read back. Test
+// programs install it (installDriver) before their first window.
+Driver nullDriver();
+
 // Queues a step (usually calls of inputMouse / inputKey) that the next wait of the event loop runs;
 // this is how a test drives a modal loop such as rectangle tracking.
 void nullScript(std::function<void()> step);

@@ -338,11 +338,12 @@ void update(Ctl* c, const ControlView& v, unsigned what) {
 }  // namespace
 
 HostControl x11CreateControl(HostWindow top, HostControl parent, const ControlView& v) {
-    if (!isDialog(top)) return nullptr;
+    DialogWin* dialog = dialogOf(top);
+    if (!dialog) return nullptr;
     auto* c = new Ctl;
     c->hwnd = v.hwnd;
     c->kind = v.kind;
-    c->top = static_cast<DialogWin*>(top);
+    c->top = dialog;
     Fl_Group::current(nullptr);
     c->w = makeWidget(c, v);
     c->w->user_data(c);

@@ -1,5 +1,5 @@
 // The X11 driver's dialog window (an FLTK double-buffered window with the controls' widgets in
-// it) and its slots in the driver's table, and the keys a dialog's widgets pass to the dialog
+// it), the toolkit readied for dialogs, and the keys a dialog's widgets pass to the dialog
 // manager. Fl_X::ewmh_supported is one of the toolkit's internals (see addX11Dialogs).
 #define FL_INTERNALS
 #include <FL/Fl.H>
@@ -10,8 +10,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <set>
-
 #include "pm/dlg/controls.h"
 #include "pm/drivers/x11/x11_dialog_window.h"
 #include "pm/drivers/x11/x11_dialogs.h"
@@ -20,10 +18,6 @@
 #include "pm/win/win.h"
 
 namespace pm {
-
-namespace {
-Driver base;  // the driver's own slots, for the windows that are no dialogs
-}  // namespace
 
 namespace x11 {
 
@@ -88,7 +82,7 @@ void DialogWin::place(LONG x, LONG y, LONG cx, LONG cy) {
 
 void DialogWin::setHints(::Window me) {
     if (owner_) {
-        if (unsigned long o = base.hostIdOf(owner_)) XSetTransientForHint(fl_display, me, o);
+        if (unsigned long o = asTopLevel(owner_)->hostId()) XSetTransientForHint(fl_display, me, o);
     }
     Atom type = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False);
     Atom dialog = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
@@ -125,6 +119,26 @@ void DialogWin::show() {
     pendingFocus_ = nullptr;
 }
 
+void DialogWin::destroy() {
+    hide();
+    Fl::delete_widget(this);
+}
+
+void DialogWin::showOrHide(bool show) {
+    if (show)
+        this->show();
+    else
+        hide();
+    XFlush(fl_display);
+}
+
+void DialogWin::setTitle(const char* t) {
+    title_ = t ? t : "";
+    label(title_.c_str());
+}
+
+unsigned long DialogWin::hostId() { return fl_xid(this); }
+
 void DialogWin::showSurface(const Surface& s, const RECTL& dirty) {
     surface_ = &s;
     for (UserBox* b : userBoxes_) {
@@ -150,11 +164,6 @@ void handOverTypedNumber() {
     if (it != widgetControls().end()) inputControlText(it->second, static_cast<Fl_Input*>(f)->value());
 }
 
-std::set<HostWindow>& dialogHosts() {
-    static std::set<HostWindow> d;
-    return d;
-}
-
 }  // namespace
 
 int keyToDialog(Fl_Widget* from) {
@@ -169,7 +178,12 @@ int keyToDialog(Fl_Widget* from) {
     return keyTaken;
 }
 
-bool isDialog(HostWindow w) { return dialogHosts().count(w) != 0; }
+DialogWin* dialogOf(HostWindow w) { return w ? dynamic_cast<DialogWin*>(asTopLevel(w)) : nullptr; }
+
+TopLevel* createDialogWindow(const TopLevelInfo& info) {
+    Fl_Group::current(nullptr);
+    return new DialogWin(info);
+}
 
 }  // namespace x11
 
@@ -195,7 +209,7 @@ static int dialogKeys(int e, Fl_Window* w) {
             }
         }
         Fl_Window* top = w ? w->top_window() : nullptr;
-        if (top && dialogHosts().count(top) && x11::dialogManagerFirst(x11::dialogKeyOfEvent())) {
+        if (dynamic_cast<DialogWin*>(top) && x11::dialogManagerFirst(x11::dialogKeyOfEvent())) {
             if (keyToDialog(top)) return 1;
         }
     }
@@ -203,7 +217,6 @@ static int dialogKeys(int e, Fl_Window* w) {
 }
 
 void addX11Dialogs(Driver& d) {
-    base = d;
     registerTabLabel();
     nextDispatch = Fl::event_dispatch();
     Fl::event_dispatch(dialogKeys);
@@ -217,50 +230,6 @@ void addX11Dialogs(Driver& d) {
         XSync(fl_display, False);
         XSetErrorHandler(old);
     }
-    d.createTopLevel = [](const TopLevelInfo& info) -> HostWindow {
-        if (!info.dialog) return base.createTopLevel(info);
-        Fl_Group::current(nullptr);
-        auto* w = new DialogWin(info);
-        dialogHosts().insert(w);
-        return w;
-    };
-    d.destroyTopLevel = [](HostWindow w) {
-        if (!isDialog(w)) return base.destroyTopLevel(w);
-        dialogHosts().erase(w);
-        auto* dw = static_cast<DialogWin*>(w);
-        dw->hide();
-        Fl::delete_widget(dw);
-    };
-    d.placeTopLevel = [](HostWindow w, LONG x, LONG y, LONG cx, LONG cy) {
-        if (!isDialog(w)) return base.placeTopLevel(w, x, y, cx, cy);
-        static_cast<DialogWin*>(w)->place(x, y, cx, cy);
-    };
-    d.showTopLevel = [](HostWindow w, bool show) {
-        if (!isDialog(w)) return base.showTopLevel(w, show);
-        auto* dw = static_cast<DialogWin*>(w);
-        if (show)
-            dw->show();
-        else
-            dw->hide();
-        XFlush(fl_display);
-    };
-    d.setTitle = [](HostWindow w, const char* t) {
-        if (!isDialog(w)) return base.setTitle(w, t);
-        auto* dw = static_cast<DialogWin*>(w);
-        dw->title_ = t ? t : "";
-        dw->label(dw->title_.c_str());
-    };
-    d.flush = [](HostWindow w, const Surface& s, const RECTL& r) {
-        if (!isDialog(w)) return base.flush(w, s, r);
-        static_cast<DialogWin*>(w)->showSurface(s, r);
-    };
-    d.setPointer = [](HostWindow w, LONG sp) {
-        if (!isDialog(w)) base.setPointer(w, sp);
-    };
-    d.hostIdOf = [](HostWindow w) -> unsigned long {
-        if (!isDialog(w)) return base.hostIdOf(w);
-        return fl_xid(static_cast<DialogWin*>(w));
-    };
     d.createControl = x11CreateControl;
     d.updateControl = x11UpdateControl;
     d.destroyControl = x11DestroyControl;

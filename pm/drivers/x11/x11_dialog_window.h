@@ -12,25 +12,31 @@
 #include <vector>
 
 #include "pm/driver.h"
+#include "pm/drivers/x11/x11_top_level.h"
 
 namespace pm::x11 {
 
 class UserBox;
 
-class DialogWin : public Fl_Double_Window {
+class DialogWin : public Fl_Double_Window, public TopLevel {
 public:
     explicit DialogWin(const TopLevelInfo& info);
 
     int handle(int e) override;
     // The toolkit moves the focus itself (Tab, clicks); the core learns where it went.
     void noteToolkitFocus();
-    void place(LONG x, LONG y, LONG cx, LONG cy);
+    Fl_Window* toolkitWindow() override { return this; }
+    void destroy() override;
+    void place(LONG x, LONG y, LONG cx, LONG cy) override;
+    void showOrHide(bool show) override;
+    void setTitle(const char* title) override;
+    unsigned long hostId() override;
     // What the window manager is told of a dialog: a transient of the monitor (kept above it and
     // with it), of the dialog type, and of a fixed size that is moved and closed only (Motif's
     // hints: no maximising, minimising or resizing).
     void setHints(::Window me);
     void show() override;
-    void showSurface(const Surface& s, const RECTL& dirty);
+    void showSurface(const Surface& s, const RECTL& dirty) override;
 
     HWND hwnd_;
     std::string title_;
@@ -46,8 +52,8 @@ public:
 // (x11_controls.cpp keeps it).
 std::map<const Fl_Widget*, HWND>& widgetControls();
 
-// Whether a host window is one of the dialog windows.
-bool isDialog(HostWindow w);
+// The dialog window a host window is, null when it is none.
+DialogWin* dialogOf(HostWindow w);
 
 // ---- control widgets (x11_controls.cpp) ----
 HostControl x11CreateControl(HostWindow top, HostControl parent, const ControlView& v);

@@ -1,5 +1,6 @@
-// The dialogs and controls of the X11 driver (x11_dialog_window.cpp, x11_controls.cpp): FLTK windows with
-// the toolkit's own widgets. Fills the dialog parts of a driver table whose other slots are set.
+// The dialogs and controls of the X11 driver (x11_dialog_window.cpp, x11_controls.cpp): FLTK
+// windows with the toolkit's own widgets. Readies the toolkit for dialogs and fills the control
+// slots of a driver table; dialog windows themselves come through its top-level slots.
 #pragma once
 
 #include "pm/driver.h"

@@ -1,9 +1,10 @@
 // The X11 driver: top-level windows are FLTK windows showing our own surfaces; input goes back to
 // the window core. Desktop coordinates have their origin at the bottom left; X11's at the top left.
-// The parts live in x11_window.cpp (windows, input, tracking outline), x11_upload.cpp (surfaces
-// to the screen), x11_desktop.cpp (window list, stacking) and x11_menu.cpp (popup menus); this
-// file opens the display, fills the driver's table, and has the window thread's wait and what
-// happens when the display goes away.
+// The parts live in x11_top_level.cpp (the window slots, on one base class), x11_window.cpp
+// (host windows, input, tracking outline), x11_dialog_window.cpp and x11_controls.cpp (dialogs
+// and their widgets), x11_upload.cpp (surfaces to the screen), x11_desktop.cpp (window list,
+// stacking) and x11_menu.cpp (popup menus); this file opens the display, fills the driver's
+// table, and has the window thread's wait and what happens when the display goes away.
 #include <FL/Fl.H>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -19,6 +20,7 @@
 #include <utility>
 
 #include "pm/drivers/x11/x11_dialogs.h"
+#include "pm/drivers/x11/x11_driver.h"
 #include "pm/drivers/x11/x11_file_chooser.h"
 #include "pm/gpi/font.h"
 #include "pm/drivers/x11/x11_identity.h"

@@ -10,6 +10,7 @@
 
 #include "pm/gpi/font.h"
 #include "pm/drivers/x11/x11_internal.h"
+#include "pm/drivers/x11/x11_top_level.h"
 
 namespace pm::x11 {
 namespace {
@@ -50,7 +51,7 @@ bool sameRect(const RECTL& a, const RECTL& b) {
 }
 
 void toolTip(HostWindow host, const RECTL* area, const char* text) {
-    auto* w = static_cast<Fl_Window*>(host);
+    Fl_Window* w = host ? asTopLevel(host)->toolkitWindow() : nullptr;
     if (!text || !area || !w) {
         if (tipOwner) Fl_Tooltip::enter_area(tipOwner, 0, 0, 0, 0, nullptr);
         tipOwner = nullptr;

@@ -14,6 +14,7 @@
 #include "pm/win/win.h"
 #include "pm/drivers/x11/x11_identity.h"
 #include "pm/drivers/x11/x11_internal.h"
+#include "pm/drivers/x11/x11_top_level.h"
 
 namespace pm::x11 {
 namespace {
@@ -64,7 +65,23 @@ bool pointerButtonHeld() {
     return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
 }
 
-class HostWin : public Fl_Window {
+Fl_Cursor cursorFor(LONG sp) {
+    switch (sp) {
+    case SPTR_SIZEWE: return FL_CURSOR_WE;
+    case SPTR_SIZENS: return FL_CURSOR_NS;
+    case SPTR_SIZENWSE: return FL_CURSOR_NWSE;
+    case SPTR_SIZENESW: return FL_CURSOR_NESW;
+    case SPTR_MOVE:
+    case SPTR_SIZE: return FL_CURSOR_MOVE;
+    case SPTR_WAIT: return FL_CURSOR_WAIT;
+    case SPTR_TEXT: return FL_CURSOR_INSERT;
+    default: return FL_CURSOR_DEFAULT;
+    }
+}
+
+// The host window of a frame or any other window but a dialog: an FLTK window showing the
+// core's surface, its input handed back to the window core.
+class HostWin : public Fl_Window, public TopLevel {
 public:
     HostWin(const TopLevelInfo& info)
         : Fl_Window(0, 0, 1, 1), hwnd_(info.hwnd), title_(info.title), listed_(info.taskList), popup_(info.popup),
@@ -143,7 +160,7 @@ public:
         Fl_Window::hide();
     }
 
-    void place(LONG x, LONG y, LONG cx, LONG cy) {
+    void place(LONG x, LONG y, LONG cx, LONG cy) override {
         placing_ = true;
         // X coordinates are 16 bits wide, sizes 15: a place beyond them would wrap around.
         cx = std::clamp<LONG>(cx, 1, 32767);
@@ -180,7 +197,7 @@ public:
         }
     }
 
-    void limits(LONG minCx, LONG minCy, LONG maxCx, LONG maxCy) {
+    void setSizeLimits(LONG minCx, LONG minCy, LONG maxCx, LONG maxCy) override {
         // Without limits of its own the toolkit tells the window manager minimum = maximum =
         // the present size, and every resize from outside is refused.
         int lim[4] = {static_cast<int>(std::max<LONG>(minCx, 1)), static_cast<int>(std::max<LONG>(minCy, 1)),
@@ -190,10 +207,42 @@ public:
         size_range(lim[0], lim[1], lim[2], lim[3]);
     }
 
-    void blit(const Surface& s, const RECTL& r) {
+    void showSurface(const Surface& s, const RECTL& r) override {
         if (gone_ || !shown() || !fl_xid(this)) return;
         uploadSurface(fl_xid(this), this, s, r);
     }
+
+    Fl_Window* toolkitWindow() override { return this; }
+
+    void destroy() override {
+        // The toolkit's record of a window that another client destroyed is left as it is:
+        // hiding or deleting it would reach the vanished drawable.
+        if (gone_) return;
+        hide();
+        Fl::delete_widget(this);
+    }
+
+    void showOrHide(bool show) override {
+        if (gone_) return;
+        if (show)
+            this->show();
+        else
+            hide();
+        XFlush(fl_display);
+    }
+
+    void setTitle(const char* t) override {
+        title_ = t ? t : "";
+        label(title_.c_str());
+    }
+
+    void setPointer(LONG sp) override { cursor(cursorFor(sp)); }
+
+    void setDesktopRole(ULONG roles) override {
+        if (!gone_) setRole(roles);
+    }
+
+    unsigned long hostId() override { return fl_xid(this); }
 
     void draw() override {
         // Expose: the surface is the backing store, so the core only has to flush it again.
@@ -345,20 +394,6 @@ void trackFeedback(const RECTL* r) {
     XFlush(fl_display);
 }
 
-Fl_Cursor cursorFor(LONG sp) {
-    switch (sp) {
-    case SPTR_SIZEWE: return FL_CURSOR_WE;
-    case SPTR_SIZENS: return FL_CURSOR_NS;
-    case SPTR_SIZENWSE: return FL_CURSOR_NWSE;
-    case SPTR_SIZENESW: return FL_CURSOR_NESW;
-    case SPTR_MOVE:
-    case SPTR_SIZE: return FL_CURSOR_MOVE;
-    case SPTR_WAIT: return FL_CURSOR_WAIT;
-    case SPTR_TEXT: return FL_CURSOR_INSERT;
-    default: return FL_CURSOR_DEFAULT;
-    }
-}
-
 }  // namespace
 
 bool remapDockWindow(::Window w) {
@@ -392,36 +427,10 @@ bool isToolkitOnlyWindow(::Window w) {
 
 bool takeExposure() { return std::exchange(exposed, false); }
 
+TopLevel* createHostWindow(const TopLevelInfo& info) { return new HostWin(info); }
+
 void fillWindowSlots(Driver& drv) {
-    drv.createTopLevel = [](const TopLevelInfo& info) -> HostWindow { return new HostWin(info); };
-    drv.destroyTopLevel = [](HostWindow w) {
-        auto* h = static_cast<HostWin*>(w);
-        // The toolkit's record of a window that another client destroyed is left as it is:
-        // hiding or deleting it would reach the vanished drawable.
-        if (h->gone_) return;
-        h->hide();
-        Fl::delete_widget(h);
-    };
-    drv.placeTopLevel = [](HostWindow w, LONG x, LONG y, LONG cx, LONG cy) { static_cast<HostWin*>(w)->place(x, y, cx, cy); };
-    drv.showTopLevel = [](HostWindow w, bool show) {
-        auto* h = static_cast<HostWin*>(w);
-        if (h->gone_) return;
-        if (show)
-            h->show();
-        else
-            h->hide();
-        XFlush(fl_display);
-    };
-    drv.setTitle = [](HostWindow w, const char* t) {
-        auto* h = static_cast<HostWin*>(w);
-        h->title_ = t ? t : "";
-        h->label(h->title_.c_str());
-    };
-    drv.setSizeLimits = [](HostWindow w, LONG minCx, LONG minCy, LONG maxCx, LONG maxCy) {
-        static_cast<HostWin*>(w)->limits(minCx, minCy, maxCx, maxCy);
-    };
-    drv.flush = [](HostWindow w, const Surface& s, const RECTL& r) { static_cast<HostWin*>(w)->blit(s, r); };
-    drv.setPointer = [](HostWindow w, LONG sp) { static_cast<HostWin*>(w)->cursor(cursorFor(sp)); };
+    fillTopLevelSlots(drv);
     drv.queryPointerPos = [](POINTL* pt) {
         int x, y;
         Fl::get_mouse(x, y);
@@ -430,13 +439,8 @@ void fillWindowSlots(Driver& drv) {
         return true;
     };
     drv.trackFeedback = trackFeedback;
-    drv.setDesktopRole = [](HostWindow w, ULONG roles) {
-        auto* h = static_cast<HostWin*>(w);
-        if (!h->gone_) h->setRole(roles);
-    };
     drv.screens = screenRects;
     internDesktopRoleAtoms();
-    drv.hostIdOf = [](HostWindow w) -> unsigned long { return fl_xid(static_cast<HostWin*>(w)); };
     Fl::add_system_handler(onForeignDestroy, nullptr);
 }
 
