@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "pm/gpi/font.h"
 #include "pm/gpi/gpi.h"
-#include "pm/gpi/surface.h"
+#include "pm/surface.h"
 #include "ui/bar_graph.h"
 #include "ui/meter_inputs.h"
 #include "ui/meter_painting.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pm/gpi/surface.h"
+#include "pm/surface.h"
 #include "pm/types.h"
 
 namespace pm {

@@ -53,9 +53,7 @@ Control* control(HWND hwnd);
 Control* attachControl(HWND hwnd, ControlKind kind);
 // Drops the record and the widget (at WM_DESTROY).
 void detachControl(HWND hwnd);
-// Takes the window's text, visibility, enabling and place into the view and hands the parts
-// named by what to the widget.
-void pushView(HWND hwnd, unsigned what);
+// pushView (win_internal.h) hands a control's view to its widget.
 // The handling every control class shares: WM_CREATE/WM_DESTROY are left to the class, but
 // WM_ENABLE and the text set by WinSetWindowText update the widget. Returns true when handled.
 bool controlCommon(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* result);

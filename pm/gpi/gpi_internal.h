@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pm/gpi/gpi.h"
-#include "pm/gpi/surface.h"
+#include "pm/surface.h"
 
 namespace pm {
 

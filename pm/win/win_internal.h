@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "pm/driver.h"
-#include "pm/gpi/surface.h"
+#include "pm/surface.h"
 #include "pm/win/win.h"
 
 namespace pm {
@@ -190,6 +190,9 @@ void registerControlClasses();
 // Called when a child window was moved, sized, shown or hidden, so that a toolkit control
 // standing for it follows (pm/dlg/controls.cpp).
 void childWindowPlaced(HWND hwnd);
+// Takes a control's text, visibility, enabling and place into its view and hands the parts named
+// by what (CV_*) to its widget; nothing for a window that is no control (pm/dlg/controls.cpp).
+void pushView(HWND hwnd, unsigned what);
 
 // Rectangle helpers.
 inline bool rectEmpty(const RECTL& r) { return r.xLeft >= r.xRight || r.yBottom >= r.yTop; }

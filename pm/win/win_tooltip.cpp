@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "pm/dlg/controls_internal.h"
 #include "pm/win/win_internal.h"
 
 namespace pm {

@@ -5,7 +5,7 @@
 
 #include "pm/gpi/font.h"
 #include "pm/gpi/gpi.h"
-#include "pm/gpi/surface.h"
+#include "pm/surface.h"
 
 struct TestSurface {
     pm::Surface surface;

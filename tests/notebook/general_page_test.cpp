@@ -2,7 +2,7 @@
 #include "tests/notebook/page_fixture.h"
 
 #include "pm/driver.h"
-#include "pm/gpi/surface.h"
+#include "pm/surface.h"
 #include "ui/palette.h"
 
 namespace g = general_page;
