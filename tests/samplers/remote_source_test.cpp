@@ -363,7 +363,9 @@ TEST_F(RemoteSource, TheExportersFiguresMatchTheLocalOnesOfTheSameSeconds) {
         const double most = static_cast<double>(last.after.*counter - first.before.*counter) / exporterSeconds;
         RecordProperty(what, std::to_string(rate) + " remote, " + std::to_string(least) + " to " +
                                  std::to_string(most) + " local");
-        EXPECT_GT(least, 50e6) << what;
+        // The load really went over the loopback between the two fetches (a rate floor would
+        // fail a loaded machine that only took longer).
+        EXPECT_GE(last.before.*counter - first.after.*counter, uint64_t{200} << 20) << what;
         EXPECT_GE(rate, least * 0.95) << what;
         EXPECT_LE(rate, most * 1.05) << what;
     };
