@@ -500,10 +500,13 @@ TEST_F(Behaviour, TheWindowManagerCanSizeTheFrame) {
     ASSERT_TRUE(mon.start(x.name()));
     Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);
+    // The toolkit maps the frame with its present size as both limits; the monitor's own limits
+    // follow a moment later.
     XSizeHints hints{};
-    EXPECT_TRUE(x11test::waitUntil("the frame's size hints to name a minimum size", [&] {
+    EXPECT_TRUE(x11test::waitUntil("the frame's size hints to allow a smaller frame", [&] {
         long supplied = 0;
-        return XGetWMNormalHints(wd, w, &hints, &supplied) && (hints.flags & PMinSize);
+        return XGetWMNormalHints(wd, w, &hints, &supplied) && (hints.flags & PMinSize) && hints.min_width <= 30 &&
+               hints.min_height <= 30;
     }));
     ASSERT_TRUE(hints.flags & PMinSize);
     EXPECT_LE(hints.min_width, 30);

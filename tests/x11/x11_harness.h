@@ -136,7 +136,7 @@ inline bool waitForPixels(Display* d, Window w, unsigned long rgb, std::chrono::
             }
         }
         if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
@@ -265,12 +265,8 @@ private:
 
 // Polls until the window named name is mapped; 0 after the time-out.
 inline Window waitForWindow(Display* d, const std::string& name, std::chrono::milliseconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (Window w = findByName(d, name)) return w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
+    Window w = 0;
+    return waitUntil("the window \"" + name + "\"", [&] { return (w = findByName(d, name)) != 0; }, limit) ? w : 0;
 }
 
 // Asks the window to close the way a window manager does.
@@ -296,22 +292,17 @@ inline std::string selectionText(Display* d, Atom selection) {
     XFlush(d);
     std::string out;
     XEvent ev;
-    for (int i = 0; i < 100; ++i) {
-        if (XCheckTypedWindowEvent(d, me, SelectionNotify, &ev)) {
-            if (ev.xselection.property != None) {
-                Atom type;
-                int format;
-                unsigned long n = 0, after = 0;
-                unsigned char* data = nullptr;
-                if (XGetWindowProperty(d, me, prop, 0, 4096, True, AnyPropertyType, &type, &format, &n, &after, &data) ==
-                        Success &&
-                    data)
-                    out.assign(reinterpret_cast<char*>(data), n);
-                if (data) XFree(data);
-            }
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (waitUntil("the selection's owner to answer", [&] { return XCheckTypedWindowEvent(d, me, SelectionNotify, &ev); },
+                  std::chrono::milliseconds(2000)) &&
+        ev.xselection.property != None) {
+        Atom type;
+        int format;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, me, prop, 0, 4096, True, AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
+            data)
+            out.assign(reinterpret_cast<char*>(data), n);
+        if (data) XFree(data);
     }
     XDestroyWindow(d, me);
     return out;
@@ -391,11 +382,10 @@ inline std::string freeDisplay() {
     return "";
 }
 
-// Waits up to five seconds for a window manager to take over the display; false if none does.
+// Waits for a window manager to take over the display; false if none does.
 inline bool waitForWindowManager(Display* d) {
     Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return waitUntil("a window manager to take over the display", [&] {
         Atom type;
         int format;
         unsigned long n = 0, after;
@@ -403,9 +393,8 @@ inline bool waitForWindowManager(Display* d) {
         bool managed = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
                                           &after, &data) == Success && n == 1;
         if (data) XFree(data);
-        if (managed) return true;
-    }
-    return false;
+        return managed;
+    });
 }
 
 // An X server of a test's own, with a connection to it: for tests that end the server or want a
@@ -420,10 +409,7 @@ public:
         std::vector<std::string> args{"Xvfb", name_, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
         args.insert(args.end(), extra.begin(), extra.end());
         server_ = std::make_unique<Child>(args);
-        for (int i = 0; i < 100 && !d_; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            d_ = XOpenDisplay(name_.c_str());
-        }
+        waitUntil("the private X server " + name_ + " to start", [&] { return (d_ = XOpenDisplay(name_.c_str())) != nullptr; });
     }
     ~PrivateDisplay() {
         if (d_) XCloseDisplay(d_);
