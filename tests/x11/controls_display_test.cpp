@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "pm/driver.h"
 #include "pm/drivers/x11/x11_driver.h"
@@ -196,4 +197,126 @@ TEST_F(ControlsOnDisplay, WidgetsSendWhatTheControlsSend) {
     EXPECT_EQ(takeNotes(), want);
 }
 
+// The pixels of a screen rectangle, 0xRRGGBB, row by row.
+std::vector<uint32_t> screenPixels(Display* d, const x11test::Geometry& g) {
+    std::vector<uint32_t> px;
+    XImage* img = XGetImage(d, DefaultRootWindow(d), g.x, g.y, g.w, g.h, AllPlanes, ZPixmap);
+    if (!img) return px;
+    for (unsigned y = 0; y < g.h; ++y)
+        for (unsigned x = 0; x < g.w; ++x) px.push_back(static_cast<uint32_t>(XGetPixel(img, static_cast<int>(x), static_cast<int>(y))) & 0xFFFFFF);
+    XDestroyImage(img);
+    return px;
+}
+
+// The dark pixels (outline and dot) of a radio button's round box: the first run of columns
+// with dark pixels from the button's left, cut to its bounding box.
+struct Mark {
+    unsigned w = 0, h = 0;
+    std::vector<bool> dark;
+    bool at(unsigned x, unsigned y) const { return dark[static_cast<size_t>(y) * w + x]; }
+};
+Mark roundMark(const std::vector<uint32_t>& px, unsigned w, unsigned h) {
+    auto isDark = [&](unsigned x, unsigned y) {
+        uint32_t v = px[static_cast<size_t>(y) * w + x];
+        return ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF) < 3 * 0x80;
+    };
+    unsigned left = w, right = 0, top = h, bottom = 0;
+    for (unsigned x = 0; x < w; ++x) {
+        bool any = false;
+        for (unsigned y = 0; y < h; ++y)
+            if (isDark(x, y)) {
+                any = true;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        if (any) {
+            left = std::min(left, x);
+            right = x;
+        } else if (left < w) {
+            break;
+        }
+    }
+    Mark m;
+    if (left >= w) return m;
+    m.w = right - left + 1;
+    m.h = bottom - top + 1;
+    for (unsigned y = top; y <= bottom; ++y)
+        for (unsigned x = left; x <= right; ++x) m.dark.push_back(isDark(x, y));
+    return m;
+}
+
+// A radio button is drawn as a circle, checked or not: its outline (and dot) the same when
+// mirrored left to right, top to bottom and across the diagonal, in the font of a 96-dpi
+// display and in the twice as large one of a 192-dpi display.
+TEST_F(ControlsOnDisplay, RadioButtonsAreEvenCircles) {
+    static const DLGITEM items[] = {
+        {WC_BUTTON, "~Gray", V | WS_GROUP | BS_AUTORADIOBUTTON, 1, 10, 30, 80, 12, nullptr},
+        {WC_BUTTON, "~Inverse Gray", WS_VISIBLE | BS_AUTORADIOBUTTON, 2, 10, 16, 80, 12, nullptr},
+        {WC_BUTTON, "~Cancel", V | WS_GROUP | BS_PUSHBUTTON, DID_CANCEL, 10, 2, 40, 12, nullptr},
+    };
+    unsigned sizes[2] = {0, 0};
+    int n = 0;
+    for (const char* font : {"8.Helv", "16.Helv"}) {
+        SCOPED_TRACE(font);
+        static DLGTEMPLATE t;
+        t = DLGTEMPLATE{dlgtest::kTestDialog, "Radios", 0, FCF_TITLEBAR, 0, 0, 100, 46, font, items, 3};
+        registerDialogTemplate(dlgtest::kTestDialog, &t);
+        dlg = WinLoadDlg(HWND_DESKTOP, 0, dlgtest::recordingProc, 0, dlgtest::kTestDialog, nullptr);
+        ASSERT_TRUE(dlg);
+        WinCheckButton(dlg, 2, 1);
+
+        Display* xd = XOpenDisplay(std::getenv("DISPLAY"));
+        ASSERT_TRUE(xd);
+        int sh = DisplayHeight(xd, DefaultScreen(xd));
+        std::map<ULONG, x11test::Geometry> at;
+        SWP dp;
+        WinQueryWindowPos(dlg, &dp);
+        for (ULONG id : {1, 2}) {
+            SWP c;
+            WinQueryWindowPos(item(id), &c);
+            // Inside the focus frame drawn along the button's edge.
+            at[id] = x11test::Geometry{dp.x + c.x + 2, sh - (dp.y + c.y + c.cy) + 2, static_cast<unsigned>(c.cx) - 4, static_cast<unsigned>(c.cy) - 4};
+        }
+        std::map<ULONG, std::vector<uint32_t>> shots;
+        HWND d = dlg;
+        std::thread user([&] {
+            XSetErrorHandler(ignoreXErrors);
+            x11test::waitForWindow(xd, "Radios", 10s);
+            // Until both buttons are drawn: the checked one shows its dot.
+            x11test::waitUntil("the radio buttons to be drawn", [&] {
+                for (ULONG id : {1, 2}) {
+                    shots[id] = screenPixels(xd, at[id]);
+                    if (shots[id].size() != static_cast<size_t>(at[id].w) * at[id].h) return false;
+                }
+                Mark m = roundMark(shots[2], at[2].w, at[2].h);
+                return roundMark(shots[1], at[1].w, at[1].h).w >= 8 && m.w >= 8 && m.h >= 8 && m.at(m.w / 2, m.h / 2);
+            });
+            WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_CANCEL), 0);
+        });
+        dlgtest::dismissOnCommand() = true;
+        WinProcessDlg(dlg);
+        user.join();
+        XCloseDisplay(xd);
+        WinDestroyWindow(dlg);
+        dlg = 0;
+
+        for (ULONG id : {1, 2}) {
+            SCOPED_TRACE(id == 1 ? "unchecked" : "checked");
+            ASSERT_EQ(shots[id].size(), static_cast<size_t>(at[id].w) * at[id].h);
+            Mark m = roundMark(shots[id], at[id].w, at[id].h);
+            ASSERT_GE(m.w, 8u) << "no round box drawn";
+            EXPECT_EQ(m.w, m.h) << "not round";
+            if (m.w != m.h) continue;
+            int uneven = 0;
+            for (unsigned y = 0; y < m.h; ++y)
+                for (unsigned x = 0; x < m.w; ++x)
+                    if (m.at(x, y) != m.at(m.w - 1 - x, y) || m.at(x, y) != m.at(x, m.h - 1 - y) || m.at(x, y) != m.at(y, x)) ++uneven;
+            EXPECT_EQ(uneven, 0) << m.w << " pels wide";
+            sizes[n] = m.w;
+        }
+        ++n;
+    }
+    // Twice the font, about twice the box.
+    EXPECT_GE(sizes[1], sizes[0] * 2 - 3);
+}
 }  // namespace

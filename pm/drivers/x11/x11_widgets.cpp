@@ -28,6 +28,11 @@ void measureTabLabel(const Fl_Label* l, int& W, int& H) {
 
 void registerTabLabel() { Fl::set_labeltype(kTabLabel, drawTabLabel, measureTabLabel); }
 
+// The toolkit's plain round box is four shaded arcs laid over each other, which come out as
+// uneven blobs at the size of a 96-dpi radio button; its GTK-style round box is a filled circle
+// and one outline, even at any size.
+void registerRoundBox() { Fl::set_boxtype(FL_ROUND_DOWN_BOX, FL_GTK_ROUND_DOWN_BOX); }
+
 void UserBox::draw() {
     const Surface* s = top_->surface_;
     if (!s || s->width <= 0 || s->height <= 0) return;

@@ -209,6 +209,9 @@ public:
 constexpr Fl_Labeltype kTabLabel = FL_FREE_LABELTYPE;
 void registerTabLabel();
 
+// Radio buttons (and radio menu items) drawn in an even circle that grows with their text.
+void registerRoundBox();
+
 // A spin button over an array of texts: FLTK's spinner takes numbers only, so its parts are
 // put together the same way around a read-only output.
 class TextSpin : public EnterPassing<Fl_Group> {
