@@ -228,20 +228,30 @@ TEST_F(SettingsDialog, AboutPageScalesWithTheDisplayResolution) {
     XCloseDisplay(pd);
 }
 
-// Under a window manager: a title bar, a transient of the monitor, above it, and the manager's
-// close ends it with the profile written.
-TEST_F(SettingsDialog, IsATransientDialogOfTheMonitorUnderAWindowManager) {
-    if (!std::filesystem::exists("/usr/bin/openbox")) GTEST_SKIP() << "openbox is not installed";
+// A window manager the dialog is tried under, and whether it offers minimising a dialog of
+// fixed size all the same (openbox does, by choice: it lets no hint take a button away).
+struct Manager {
+    std::vector<std::string> command;
+    bool minimises;
+};
+struct DialogUnderManager : SettingsDialog, ::testing::WithParamInterface<Manager> {};
+
+// Under a window manager: a title bar, a transient of the monitor, above it, of fixed size with
+// no maximising (nor minimising where the manager lets it go), and the manager's close ends it
+// with the profile written.
+TEST_P(DialogUnderManager, IsATransientDialogOfTheMonitor) {
+    const Manager& m = GetParam();
+    if (!std::filesystem::exists("/usr/bin/" + m.command[0])) GTEST_SKIP() << m.command[0] << " is not installed";
     std::string disp = x11test::freeDisplay();
     ASSERT_FALSE(disp.empty());
     x11test::Child server({"Xvfb", disp, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
     ASSERT_TRUE(server.started());
     Display* wd = nullptr;
     ASSERT_TRUE(x11test::waitUntil("the private X server to start", [&] { return (wd = XOpenDisplay(disp.c_str())); }));
-    x11test::Child wm({"openbox"}, disp);
+    x11test::Child wm(m.command, disp);
     ASSERT_TRUE(x11test::waitForWindowManager(wd)) << "the window manager did not start";
 
-    x11test::Monitor mon(x11test::testFolder("dialogwm"));
+    x11test::Monitor mon(x11test::testFolder("dialogwm-" + m.command[0]));
     ASSERT_TRUE(mon.start(disp));
     Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);
@@ -297,8 +307,8 @@ TEST_F(SettingsDialog, IsATransientDialogOfTheMonitorUnderAWindowManager) {
     EXPECT_TRUE(allowed.count("_NET_WM_ACTION_MOVE"));
     for (const char* no : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
         EXPECT_FALSE(allowed.count(no)) << no;
-    // Nor a minimise or maximise button: the Motif hints ask for a border, a title and a menu,
-    // and moving and closing only (openbox keeps minimising among its actions, by choice).
+    EXPECT_EQ(allowed.count("_NET_WM_ACTION_MINIMIZE"), m.minimises ? 1u : 0u);
+    // The Motif hints ask for a border, a title and a menu, and moving and closing only.
     {
         Atom type;
         int format;
@@ -328,5 +338,10 @@ TEST_F(SettingsDialog, IsATransientDialogOfTheMonitorUnderAWindowManager) {
     quit(wd, mon, w);
     XCloseDisplay(wd);
 }
+
+INSTANTIATE_TEST_SUITE_P(Managers, DialogUnderManager,
+                         ::testing::Values(Manager{{"openbox"}, true}, Manager{{"xfwm4", "--compositor=off"}, false},
+                                           Manager{{"fluxbox"}, false}),
+                         [](const ::testing::TestParamInfo<Manager>& i) { return i.param.command[0]; });
 
 }  // namespace

@@ -96,17 +96,21 @@ void DialogWin::setHints(::Window me) {
 }
 
 void DialogWin::show() {
-    bool creating = !shown();
-    Fl_Double_Window::show();
-    if (!creating || !fl_xid(this)) return;
-    ::Window me = fl_xid(this);
+    if (shown()) {
+        Fl_Double_Window::show();
+        return;
+    }
     // Toolkit quirk: the toolkit maps a new window at once, before the hints a window manager
-    // reads when it takes a window on can be set. The window goes back to the withdrawn
-    // state, gets its hints, and is mapped again.
-    XWithdrawWindow(fl_display, me, fl_screen);
-    setHints(me);
+    // reads when it takes a window on can be set, and a window manager decides on the frame's
+    // buttons then. The server is held while the window is made and mapped, so that the window
+    // manager reads it only once it has all its hints.
+    XGrabServer(fl_display);
+    Fl_Double_Window::show();
+    ::Window me = fl_xid(this);
+    if (me) setHints(me);
+    XUngrabServer(fl_display);
     XSync(fl_display, False);
-    XMapWindow(fl_display, me);
+    if (!me) return;
     // The dialog takes the keyboard, also without a window manager to give it.
     wait_for_expose();
     auto old = XSetErrorHandler(ignoreXErrors);
