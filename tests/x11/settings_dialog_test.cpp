@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -226,6 +227,75 @@ TEST_F(SettingsDialog, AboutPageScalesWithTheDisplayResolution) {
     EXPECT_NEAR(static_cast<double>(size[1].w) / size[0].w, 2.0, 0.25);
     EXPECT_NEAR(static_cast<double>(size[1].h) / size[0].h, 2.0, 0.25);
     XCloseDisplay(pd);
+}
+
+// The "..." of the Connectivity page opens the desktop's file chooser. With no window manager
+// to place it and give it the keyboard, it is centred on the notebook and has the focus; Esc
+// closes it and the notebook has the keyboard again.
+TEST_F(SettingsDialog, FileChooserIsCentredOnTheNotebookWithTheFocus) {
+    x11test::Monitor mon(x11test::testFolder("chooser"));
+    ASSERT_TRUE(mon.start());
+    Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
+    ASSERT_NE(w, 0u);
+    Window dlg = openFromMenu(d, w, {XK_s, XK_o});
+    ASSERT_NE(dlg, 0u);
+    x11test::pause(500ms);
+    auto focus = [&] {
+        Window f = 0;
+        int revert;
+        XGetInputFocus(d, &f, &revert);
+        return f;
+    };
+    // The chooser: a shown top-level window made transient for the notebook.
+    auto chooser = [&]() -> Window {
+        Window root = DefaultRootWindow(d), parent, *kids = nullptr, found = 0;
+        unsigned n = 0;
+        if (!XQueryTree(d, root, &root, &parent, &kids, &n)) return 0;
+        for (unsigned i = 0; i < n && !found; ++i) {
+            Window of = 0;
+            XWindowAttributes a;
+            if (XGetTransientForHint(d, kids[i], &of) && of == dlg && XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable)
+                found = kids[i];
+        }
+        if (kids) XFree(kids);
+        return found;
+    };
+    auto waitFor = [](auto ok, std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (!ok() && std::chrono::steady_clock::now() < end) x11test::pause(50ms);
+        return ok();
+    };
+    // Alt+R checks Run, which lets its program be chosen; two Tabs on, past the program's
+    // field, to "...", and Space.
+    KeyCode alt = XKeysymToKeycode(d, XK_Alt_L);
+    XTestFakeKeyEvent(d, alt, True, CurrentTime);
+    x11test::key(d, XK_r);
+    XTestFakeKeyEvent(d, alt, False, CurrentTime);
+    XFlush(d);
+    for (KeySym k : {XK_Tab, XK_Tab, XK_space}) {
+        x11test::pause(200ms);
+        x11test::key(d, k);
+    }
+    Window c = 0;
+    ASSERT_TRUE(waitFor([&] { return (c = chooser()) != 0; }, 10s)) << "no file chooser was shown";
+    EXPECT_TRUE(waitFor([&] { return focus() == c; }, 5s)) << "the chooser does not have the keyboard";
+    // Centred on the notebook (as far as the screen lets it), also once it has settled on its size.
+    x11test::Geometry n = x11test::geometryOf(d, dlg);
+    const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+    auto centred = [&](const x11test::Geometry& g) {
+        int x = std::clamp(n.x + (static_cast<int>(n.w) - static_cast<int>(g.w)) / 2, 0, std::max(0, sw - static_cast<int>(g.w)));
+        int y = std::clamp(n.y + (static_cast<int>(n.h) - static_cast<int>(g.h)) / 2, 0, std::max(0, sh - static_cast<int>(g.h)));
+        return std::abs(g.x - x) <= 1 && std::abs(g.y - y) <= 1;
+    };
+    x11test::Geometry g;
+    EXPECT_TRUE(x11test::waitForGeometry(d, c, centred, 5s, &g))
+        << "chooser at " << g.x << "," << g.y << " " << g.w << "x" << g.h << "; notebook at " << n.x << "," << n.y << " " << n.w << "x" << n.h;
+    x11test::key(d, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return chooser() == 0; }, 5s)) << "Esc did not close the chooser";
+    EXPECT_TRUE(waitFor([&] { return focus() == dlg; }, 5s)) << "the notebook did not get the keyboard back";
+    x11test::key(d, XK_Escape);
+    EXPECT_TRUE(waitGone(d, "Tarvex Monitor Settings", 3s)) << "the notebook does not take keys after the chooser";
+    quit(d, mon, w);
 }
 
 // A window manager the dialog is tried under, and whether it offers minimising a dialog of
