@@ -68,16 +68,19 @@ Fl_Widget* makeWidget(Ctl* c, const ControlView& v) {
     }
     case ControlKind::CheckBox: {
         auto* b = new Fl_Check_Button(0, 0, 1, 1);
+        b->labeltype(kBoxLabel);
         b->callback(pressed, c);
         return b;
     }
     case ControlKind::ThreeState: {
         auto* b = new TriStateCheck();
+        b->labeltype(kBoxLabel);
         b->callback(pressed, c);
         return b;
     }
     case ControlKind::Radio: {
         auto* b = new Fl_Round_Button(0, 0, 1, 1);
+        b->labeltype(kBoxLabel);
         b->callback(pressed, c);
         return b;
     }

@@ -223,6 +223,7 @@ static int dialogKeys(int e, Fl_Window* w) {
 void addX11Dialogs(Driver& d) {
     registerTabLabel();
     registerRoundBox();
+    registerBoxLabel();
     nextDispatch = Fl::event_dispatch();
     Fl::event_dispatch(dialogKeys);
     // Toolkit quirk: giving a widget the focus asks once whether the window manager follows

@@ -1,5 +1,6 @@
-// What the X11 driver's widgets draw out of line: tab labels, and user buttons, which show the
-// part of their dialog's surface that their owner painted.
+// What the X11 driver's widgets draw out of line: tab labels, the texts and round boxes of
+// check boxes and radio buttons, and user buttons, which show the part of their dialog's
+// surface that their owner painted.
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
@@ -24,6 +25,22 @@ void measureTabLabel(const Fl_Label* l, int& W, int& H) {
     W += std::max(0, 14 * l->size / 11 - 14);
 }
 
+// 3 pels more at the 21 pels of a 192-dpi display, none at 96 dpi.
+int boxTextGap(int size) { return std::max(0, (size - 11) / 3); }
+void drawBoxLabel(const Fl_Label* l, int X, int Y, int W, int H, Fl_Align align) {
+    const int gap = boxTextGap(l->size);
+    fl_font(l->font, l->size);
+    fl_color(l->color);
+    fl_draw(l->value, X + gap, Y, std::max(W - gap, 0), H, align);
+}
+void measureBoxLabel(const Fl_Label* l, int& W, int& H) {
+    fl_font(l->font, l->size);
+    W = 0;
+    H = 0;
+    fl_measure(l->value, W, H);
+    W += boxTextGap(l->size);
+}
+
 }  // namespace
 
 void registerTabLabel() { Fl::set_labeltype(kTabLabel, drawTabLabel, measureTabLabel); }
@@ -32,6 +49,8 @@ void registerTabLabel() { Fl::set_labeltype(kTabLabel, drawTabLabel, measureTabL
 // uneven blobs at the size of a 96-dpi radio button; its GTK-style round box is a filled circle
 // and one outline, even at any size.
 void registerRoundBox() { Fl::set_boxtype(FL_ROUND_DOWN_BOX, FL_GTK_ROUND_DOWN_BOX); }
+
+void registerBoxLabel() { Fl::set_labeltype(kBoxLabel, drawBoxLabel, measureBoxLabel); }
 
 void UserBox::draw() {
     const Surface* s = top_->surface_;

@@ -212,6 +212,12 @@ void registerTabLabel();
 // Radio buttons (and radio menu items) drawn in an even circle that grows with their text.
 void registerRoundBox();
 
+// The text of a check box or radio button, kept clear of its box by a gap that grows with its
+// font as the box does: the toolkit keeps 2 pels at any size, which a large font closes up.
+// Registered under kBoxLabel by registerBoxLabel().
+constexpr Fl_Labeltype kBoxLabel = static_cast<Fl_Labeltype>(FL_FREE_LABELTYPE + 1);
+void registerBoxLabel();
+
 // A spin button over an array of texts: FLTK's spinner takes numbers only, so its parts are
 // put together the same way around a read-only output.
 class TextSpin : public EnterPassing<Fl_Group> {
