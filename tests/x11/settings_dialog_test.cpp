@@ -239,7 +239,6 @@ TEST_F(SettingsDialog, FileChooserIsCentredOnTheNotebookWithTheFocus) {
     ASSERT_NE(w, 0u);
     Window dlg = openFromMenu(d, w, {XK_s, XK_o});
     ASSERT_NE(dlg, 0u);
-    x11test::pause(500ms);
     auto focus = [&] {
         Window f = 0;
         int revert;
@@ -260,25 +259,15 @@ TEST_F(SettingsDialog, FileChooserIsCentredOnTheNotebookWithTheFocus) {
         if (kids) XFree(kids);
         return found;
     };
-    auto waitFor = [](auto ok, std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (!ok() && std::chrono::steady_clock::now() < end) x11test::pause(50ms);
-        return ok();
-    };
     // Alt+R checks Run, which lets its program be chosen; two Tabs on, past the program's
-    // field, to "...", and Space.
-    KeyCode alt = XKeysymToKeycode(d, XK_Alt_L);
-    XTestFakeKeyEvent(d, alt, True, CurrentTime);
-    x11test::key(d, XK_r);
-    XTestFakeKeyEvent(d, alt, False, CurrentTime);
-    XFlush(d);
-    for (KeySym k : {XK_Tab, XK_Tab, XK_space}) {
-        x11test::pause(200ms);
-        x11test::key(d, k);
-    }
+    // field, to "...", and Space (whose chooser keeps the notebook from answering).
+    ASSERT_TRUE(x11test::keyAndWait(d, dlg, XK_r, {XK_Alt_L}));
+    ASSERT_TRUE(x11test::keyAndWait(d, dlg, XK_Tab));
+    ASSERT_TRUE(x11test::keyAndWait(d, dlg, XK_Tab));
+    x11test::key(d, XK_space);
     Window c = 0;
-    ASSERT_TRUE(waitFor([&] { return (c = chooser()) != 0; }, 10s)) << "no file chooser was shown";
-    EXPECT_TRUE(waitFor([&] { return focus() == c; }, 5s)) << "the chooser does not have the keyboard";
+    ASSERT_TRUE(x11test::waitUntil("the file chooser", [&] { return (c = chooser()) != 0; }));
+    EXPECT_TRUE(x11test::waitUntil("the chooser to have the keyboard", [&] { return focus() == c; }));
     // Centred on the notebook (as far as the screen lets it), also once it has settled on its size.
     x11test::Geometry n = x11test::geometryOf(d, dlg);
     const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
@@ -288,11 +277,11 @@ TEST_F(SettingsDialog, FileChooserIsCentredOnTheNotebookWithTheFocus) {
         return std::abs(g.x - x) <= 1 && std::abs(g.y - y) <= 1;
     };
     x11test::Geometry g;
-    EXPECT_TRUE(x11test::waitForGeometry(d, c, centred, 5s, &g))
+    EXPECT_TRUE(x11test::waitForGeometry(d, c, centred, x11test::kWaitLimit, &g))
         << "chooser at " << g.x << "," << g.y << " " << g.w << "x" << g.h << "; notebook at " << n.x << "," << n.y << " " << n.w << "x" << n.h;
     x11test::key(d, XK_Escape);
-    EXPECT_TRUE(waitFor([&] { return chooser() == 0; }, 5s)) << "Esc did not close the chooser";
-    EXPECT_TRUE(waitFor([&] { return focus() == dlg; }, 5s)) << "the notebook did not get the keyboard back";
+    EXPECT_TRUE(x11test::waitUntil("Esc to close the chooser", [&] { return chooser() == 0; }));
+    EXPECT_TRUE(x11test::waitUntil("the notebook to have the keyboard back", [&] { return focus() == dlg; }));
     x11test::key(d, XK_Escape);
     EXPECT_TRUE(waitGone(d, "Tarvex Monitor Settings", 3s)) << "the notebook does not take keys after the chooser";
     quit(d, mon, w);
@@ -301,6 +290,7 @@ TEST_F(SettingsDialog, FileChooserIsCentredOnTheNotebookWithTheFocus) {
 // A window manager the dialog is tried under, and whether it offers minimising a dialog of
 // fixed size all the same (openbox does, by choice: it lets no hint take a button away).
 struct Manager {
+    std::string name;
     std::vector<std::string> command;
     bool minimises;
 };
@@ -311,7 +301,7 @@ struct DialogUnderManager : SettingsDialog, ::testing::WithParamInterface<Manage
 // with the profile written.
 TEST_P(DialogUnderManager, IsATransientDialogOfTheMonitor) {
     const Manager& m = GetParam();
-    if (!std::filesystem::exists("/usr/bin/" + m.command[0])) GTEST_SKIP() << m.command[0] << " is not installed";
+    if (!std::filesystem::exists("/usr/bin/" + m.name)) GTEST_SKIP() << m.name << " is not installed";
     std::string disp = x11test::freeDisplay();
     ASSERT_FALSE(disp.empty());
     x11test::Child server({"Xvfb", disp, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
@@ -321,14 +311,22 @@ TEST_P(DialogUnderManager, IsATransientDialogOfTheMonitor) {
     x11test::Child wm(m.command, disp);
     ASSERT_TRUE(x11test::waitForWindowManager(wd)) << "the window manager did not start";
 
-    x11test::Monitor mon(x11test::testFolder("dialogwm-" + m.command[0]));
+    x11test::Monitor mon(x11test::testFolder("dialogwm-" + m.name));
     ASSERT_TRUE(mon.start(disp));
     Window w = x11test::waitForWindow(wd, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);
     // Managed, and placed where the window manager puts it, before the right click aims at it.
+    // (The window manager has set its state on the window, as every one does on the windows it
+    // takes on; not every one lists the stacking order.)
     auto managed = [&](Window x) {
-        auto stack = x11test::managedStacking(wd);
-        return std::find(stack.begin(), stack.end(), x) != stack.end();
+        Atom type = None;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(wd, x, XInternAtom(wd, "WM_STATE", False), 0, 2, False, AnyPropertyType, &type, &format, &n,
+                           &after, &data);
+        if (data) XFree(data);
+        return type != None && n > 0;
     };
     ASSERT_TRUE(x11test::waitUntil("the window manager to take the monitor on", [&] { return managed(w); }));
     ASSERT_TRUE(x11test::waitUntilHandled(wd, w));
@@ -352,9 +350,11 @@ TEST_P(DialogUnderManager, IsATransientDialogOfTheMonitor) {
     x11test::letTimerTicksPass(2);
     std::vector<Window> stack = x11test::managedStacking(wd);
     auto at = [&](Window x) { return std::find(stack.begin(), stack.end(), x) - stack.begin(); };
-    ASSERT_LT(at(dlg), static_cast<long>(stack.size()));
-    ASSERT_LT(at(w), static_cast<long>(stack.size()));
-    EXPECT_GT(at(dlg), at(w)) << "the dialog is below the monitor";
+    if (!stack.empty() || m.name == "openbox") {
+        ASSERT_LT(at(dlg), static_cast<long>(stack.size()));
+        ASSERT_LT(at(w), static_cast<long>(stack.size()));
+        EXPECT_GT(at(dlg), at(w)) << "the dialog is below the monitor";
+    }
     // A dialog of fixed size: the window manager offers no maximising, minimising or resizing.
     std::set<std::string> allowed;
     {
@@ -400,7 +400,7 @@ TEST_P(DialogUnderManager, IsATransientDialogOfTheMonitor) {
         XGetInputFocus(wd, &focus, &revert);
         return focus == dlg;
     }));
-    EXPECT_EQ(focus, dlg);
+    EXPECT_EQ(focus, dlg) << "the keyboard is on " << x11test::windowName(wd, focus);
 
     x11test::sendDelete(wd, dlg);
     EXPECT_TRUE(waitGone(wd, "Tarvex Monitor Settings", 3s)) << "the window manager's close did not close the dialog";
@@ -410,8 +410,11 @@ TEST_P(DialogUnderManager, IsATransientDialogOfTheMonitor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, DialogUnderManager,
-                         ::testing::Values(Manager{{"openbox"}, true}, Manager{{"xfwm4", "--compositor=off"}, false},
-                                           Manager{{"fluxbox"}, false}),
-                         [](const ::testing::TestParamInfo<Manager>& i) { return i.param.command[0]; });
+                         ::testing::Values(Manager{"openbox", {"openbox"}, true},
+                                           Manager{"xfwm4", {"xfwm4", "--compositor=off"}, false},
+                                           // Its style's wallpaper, with no program here to set
+                                           // it, would open a message that takes the keyboard.
+                                           Manager{"fluxbox", {"env", "PATH=/nonexistent", "/usr/bin/fluxbox"}, false}),
+                         [](const ::testing::TestParamInfo<Manager>& i) { return i.param.name; });
 
 }  // namespace

@@ -534,15 +534,21 @@ inline Window waitForMenus(Display* d, size_t count, const std::vector<Window>& 
 
 // Right-clicks into the window near its top left corner, as a user opens the monitor's menu, and
 // waits for the menu: its window, or 0 when none opened.
-inline Window openMenu(Display* d, Window w, std::chrono::milliseconds limit = kWaitLimit) {
+// Override-redirect windows shown before (a window manager's own, as fluxbox has) are no menus of
+// the monitor's: they are added to except.
+inline Window openMenu(Display* d, Window w, std::chrono::milliseconds limit = kWaitLimit,
+                       std::vector<Window>* except = nullptr) {
     // A monitor just started puts its frame in place right after mapping it: the click aims at
     // where the frame is once the monitor has got through its start.
     if (!waitUntilHandled(d, w, limit)) return 0;
+    std::vector<Window> others = shownMenus(d, {w});
+    others.push_back(w);
+    if (except) *except = others;
     Geometry g = geometryOf(d, w);
     movePointer(d, g.x + 20, g.y + static_cast<int>(std::min(g.h / 2, 10u)));
     button(d, 3, true);
     button(d, 3, false);
-    return waitForMenus(d, 1, {w}, limit);
+    return waitForMenus(d, 1, others, limit);
 }
 
 // Presses the key (with the modifiers held around it) and waits until the window's program has
@@ -560,10 +566,11 @@ inline ::testing::AssertionResult keyAndWait(Display* d, Window w, KeySym sym, c
 // submenu, which is awaited before the next key), then waits for the window named title that the
 // choice opens, until it has been drawn. The window, or 0.
 inline Window openFromMenu(Display* d, Window monitor, const std::vector<KeySym>& keys, const std::string& title) {
-    if (!openMenu(d, monitor)) return 0;
+    std::vector<Window> others;
+    if (!openMenu(d, monitor, kWaitLimit, &others)) return 0;
     for (size_t i = 0; i < keys.size(); ++i) {
         key(d, keys[i]);
-        if (i + 1 < keys.size() && !waitForMenus(d, i + 2, {monitor})) return 0;
+        if (i + 1 < keys.size() && !waitForMenus(d, i + 2, others)) return 0;
     }
     Window w = waitForWindow(d, title, kWaitLimit);
     if (w && !waitUntilHandled(d, w)) return 0;
