@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -245,10 +246,32 @@ Mark roundMark(const std::vector<uint32_t>& px, unsigned w, unsigned h) {
     return m;
 }
 
+// The controls on an X server of the test's own, which no other test's windows cover while its
+// pixels are read.
+struct ControlsOnOwnDisplay : dlgtest::DialogTest {
+    std::unique_ptr<x11test::Child> server;
+    std::string display;
+    void SetUp() override {
+        if (pm::driver().name == std::string("x11")) GTEST_SKIP() << "the driver is open on another display: run this test on its own, as ctest does";
+        display = x11test::freeDisplay();
+        ASSERT_FALSE(display.empty());
+        server = std::make_unique<x11test::Child>(
+            std::vector<std::string>{"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"});
+        ASSERT_TRUE(server->started());
+        Display* probe = nullptr;
+        ASSERT_TRUE(x11test::waitUntil("the private X server to start", [&] { return (probe = XOpenDisplay(display.c_str())); }));
+        XCloseDisplay(probe);
+        // The driver opens the display DISPLAY names, once for the process.
+        setenv("DISPLAY", display.c_str(), 1);
+        ASSERT_TRUE(pm::openX11Driver()) << "cannot open display " << display;
+        dlgtest::DialogTest::SetUp();
+    }
+};
+
 // A radio button is drawn as a circle, checked or not: its outline (and dot) the same when
 // mirrored left to right, top to bottom and across the diagonal, in the font of a 96-dpi
 // display and in the twice as large one of a 192-dpi display.
-TEST_F(ControlsOnDisplay, RadioButtonsAreEvenCircles) {
+TEST_F(ControlsOnOwnDisplay, RadioButtonsAreEvenCircles) {
     static const DLGITEM items[] = {
         {WC_BUTTON, "~Gray", V | WS_GROUP | BS_AUTORADIOBUTTON, 1, 10, 30, 80, 12, nullptr},
         {WC_BUTTON, "~Inverse Gray", WS_VISIBLE | BS_AUTORADIOBUTTON, 2, 10, 16, 80, 12, nullptr},
@@ -265,7 +288,7 @@ TEST_F(ControlsOnDisplay, RadioButtonsAreEvenCircles) {
         ASSERT_TRUE(dlg);
         WinCheckButton(dlg, 2, 1);
 
-        Display* xd = XOpenDisplay(std::getenv("DISPLAY"));
+        Display* xd = XOpenDisplay(display.c_str());
         ASSERT_TRUE(xd);
         int sh = DisplayHeight(xd, DefaultScreen(xd));
         std::map<ULONG, x11test::Geometry> at;
@@ -282,11 +305,14 @@ TEST_F(ControlsOnDisplay, RadioButtonsAreEvenCircles) {
         std::thread user([&] {
             XSetErrorHandler(ignoreXErrors);
             x11test::waitForWindow(xd, "Radios", 10s);
-            // Until both buttons are drawn: the checked one shows its dot.
+            // Until both buttons are drawn: on the dialog's light grey (the bare screen is dark),
+            // the checked one with its dot.
             x11test::waitUntil("the radio buttons to be drawn", [&] {
                 for (ULONG id : {1, 2}) {
                     shots[id] = screenPixels(xd, at[id]);
                     if (shots[id].size() != static_cast<size_t>(at[id].w) * at[id].h) return false;
+                    const uint32_t corner = shots[id].back();
+                    if (((corner >> 16) & 0xFF) < 0x90 || ((corner >> 8) & 0xFF) < 0x90 || (corner & 0xFF) < 0x90) return false;
                 }
                 Mark m = roundMark(shots[2], at[2].w, at[2].h);
                 return roundMark(shots[1], at[1].w, at[1].h).w >= 8 && m.w >= 8 && m.h >= 8 && m.at(m.w / 2, m.h / 2);

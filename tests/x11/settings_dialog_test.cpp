@@ -233,8 +233,23 @@ TEST_F(SettingsDialog, AboutPageScalesWithTheDisplayResolution) {
 // to place it and give it the keyboard, it is centred on the notebook and has the focus; Esc
 // closes it and the notebook has the keyboard again.
 TEST_F(SettingsDialog, FileChooserIsCentredOnTheNotebookWithTheFocus) {
+    // On an X server of its own: another test's window would take the keys meant for the chooser.
+    std::string disp = x11test::freeDisplay();
+    ASSERT_FALSE(disp.empty());
+    x11test::Child server({"Xvfb", disp, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+    ASSERT_TRUE(server.started());
+    XCloseDisplay(d);
+    d = nullptr;
+    struct ClosedBeforeTheServer {
+        Display*& d;
+        ~ClosedBeforeTheServer() {
+            if (d) XCloseDisplay(d);
+            d = nullptr;
+        }
+    } closing{d};
+    ASSERT_TRUE(x11test::waitUntil("the private X server to start", [&] { return (d = XOpenDisplay(disp.c_str())) != nullptr; }));
     x11test::Monitor mon(x11test::testFolder("chooser"));
-    ASSERT_TRUE(mon.start());
+    ASSERT_TRUE(mon.start(disp));
     Window w = x11test::waitForWindow(d, "Tarvex Monitor", 10s);
     ASSERT_NE(w, 0u);
     Window dlg = openFromMenu(d, w, {XK_s, XK_o});
