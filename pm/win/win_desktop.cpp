@@ -23,11 +23,15 @@ std::unordered_map<unsigned long, HWND> foreignHandles;
 std::vector<DesktopWindow> cache;
 unsigned long cacheSerial = 0;
 bool cacheValid = false;
+unsigned long cacheVersion = 0;  // counts the lists the driver handed over
 
 }  // namespace
 
 void refreshDesktop() {
-    if (driver().desktopWindows(cache, &cacheSerial)) cacheValid = true;
+    if (driver().desktopWindows(cache, &cacheSerial)) {
+        cacheValid = true;
+        ++cacheVersion;
+    }
 }
 
 const std::vector<DesktopWindow>& desktopWindowList() {
@@ -164,27 +168,60 @@ bool foreignWindowPos(HWND hwnd, SWP* swp) {
 
 using namespace pm;
 
-ULONG WinQuerySwitchList(HAB, SWBLOCK* block, ULONG cb) {
+namespace {
+
+// The switch list as last built, answered from as long as neither the desktop's list nor our
+// own top-level windows (and the host windows showing them) have changed since: asking for it
+// again and again, as docking does, costs a comparison and a copy, not a walk of every entry.
+struct SwitchList {
+    unsigned long version = 0;
+    std::vector<std::pair<HWND, unsigned long>> own;  // our top-level windows and their host ids
+    std::vector<SWENTRY> entries;
+    bool built = false;
+} switchList;
+
+std::vector<std::pair<HWND, unsigned long>> ownHosts() {
+    std::vector<std::pair<HWND, unsigned long>> own;
+    for (HWND top : desktopChildren())
+        if (Window* w = window(top); w && w->host)
+            if (unsigned long id = driver().hostIdOf(w->host)) own.emplace_back(top, id);
+    return own;
+}
+
+const std::vector<SWENTRY>& currentSwitchList() {
     const auto& list = desktopWindowList();
-    // Windows without a title are not in the list, as they are not in a task bar.
-    std::vector<const DesktopWindow*> entries;
-    for (const auto& d : list)
-        if (!d.title.empty() || d.bar) entries.push_back(&d);
+    auto own = ownHosts();
+    if (switchList.built && switchList.version == cacheVersion && switchList.own == own) return switchList.entries;
+    switchList.built = true;
+    switchList.version = cacheVersion;
+    switchList.entries.clear();
+    for (const auto& d : list) {
+        // Windows without a title are not in the list, as they are not in a task bar.
+        if (d.title.empty() && !d.bar) continue;
+        SWENTRY e{};
+        e.hswitch = static_cast<HSWITCH>(switchList.entries.size() + 1);
+        auto mine = std::find_if(own.begin(), own.end(), [&](const auto& o) { return o.second == d.id; });
+        e.swctl.hwnd = mine != own.end() ? mine->first : handleOfHost(d.id);
+        e.swctl.uchVisibility = d.visible ? SWL_VISIBLE : SWL_INVISIBLE;
+        e.swctl.fbJump = SWL_JUMPABLE;
+        // The desktop's panel is listed as the bar that docking looks for.
+        std::strncpy(e.swctl.szSwtitle, d.bar ? kDesktopBarTitle : d.title.c_str(), MAXNAMEL + 3);
+        switchList.entries.push_back(e);
+    }
+    switchList.own = std::move(own);
+    return switchList.entries;
+}
+
+}  // namespace
+
+ULONG WinQuerySwitchList(HAB, SWBLOCK* block, ULONG cb) {
+    const auto& entries = currentSwitchList();
     ULONG n = static_cast<ULONG>(entries.size());
     if (!block) return n;
     if (cb < sizeof(ULONG)) return 0;
     ULONG fit = cb < sizeof(SWBLOCK) ? 0 : static_cast<ULONG>(1 + (cb - sizeof(SWBLOCK)) / sizeof(SWENTRY));
     n = std::min(n, fit);
     block->cswentry = n;
-    for (ULONG i = 0; i < n; ++i) {
-        SWENTRY& e = block->aswentry[i];
-        e = SWENTRY{};
-        e.hswitch = i + 1;
-        e.swctl.hwnd = handleOfHost(entries[i]->id);
-        e.swctl.uchVisibility = entries[i]->visible ? SWL_VISIBLE : SWL_INVISIBLE;
-        e.swctl.fbJump = SWL_JUMPABLE;
-        // The desktop's panel is listed as the bar that docking looks for.
-        std::strncpy(e.swctl.szSwtitle, entries[i]->bar ? kDesktopBarTitle : entries[i]->title.c_str(), MAXNAMEL + 3);
-    }
+    std::copy(entries.begin(), entries.begin() + n, block->aswentry);
     return n;
 }
