@@ -233,6 +233,10 @@ BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 
 // ---- painting ----------------------------------------------------------------------------------
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
+// Invalidates several windows whole, children included, as one request: a window thread that
+// owns some of them is woken once for all, so that they are painted and go to the screen
+// together. Returns the number of windows that exist.
+ULONG WinInvalidateWindows(const HWND* windows, ULONG count);
 BOOL WinValidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 BOOL WinUpdateWindow(HWND hwnd);
 HPS WinBeginPaint(HWND hwnd, HPS hps, RECTL* update);

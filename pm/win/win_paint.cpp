@@ -3,6 +3,7 @@
 // changed parts of the surfaces flushed to the screen.
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "pm/gpi/font.h"
 #include "pm/gpi/gpi.h"
@@ -138,6 +139,36 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
     Window* w = window(hwnd);
     invalidateArea(w, rect ? *rect : RECTL{0, 0, w->cx, w->cy});
     return TRUE;
+}
+
+ULONG WinInvalidateWindows(const HWND* windows, ULONG count) {
+    ULONG alive = 0;
+    std::vector<Queue*> toWake;
+    for (ULONG i = 0; windows && i < count; ++i) {
+        Queue* owner = nullptr;
+        bool mine = false;
+        if (!withWindowLocked(windows[i], [&](Window& w) {
+                owner = w.queue;
+                mine = owner && owner == currentQueue();
+                if (!mine && !w.pendingInvalidate.exchange(true)) ++pendingInvalidations;
+            }))
+            continue;
+        ++alive;
+        if (mine) {
+            Window* w = window(windows[i]);
+            invalidateArea(w, RECTL{0, 0, w->cx, w->cy});
+        } else if (owner && std::find(toWake.begin(), toWake.end(), owner) == toWake.end()) {
+            toWake.push_back(owner);
+        }
+    }
+    // Only once every window is marked: a thread woken by the first would otherwise paint it
+    // alone, and come back for the others.
+    for (Queue* q : toWake) {
+        if (tickDueSoon(q)) continue;
+        if (q->usesDriver) driver().wake();
+        q->cv.notify_one();
+    }
+    return alive;
 }
 
 BOOL WinValidateRect(HWND hwnd, const RECTL*, BOOL) {
