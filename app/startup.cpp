@@ -106,16 +106,26 @@ void readBackGeometry() {
 
 }  // namespace
 
+namespace {
+// Set before the samplers' thread starts; read by it only.
+SamplerPanes samplerPanes;
+
+void samplersThread(ULONG) {
+    DosSetThreadName("samplers");
+    samplersMonitor(samplerPanes);
+}
+}  // namespace
+
 APIRET startMonitorThreads(HWND uptimePane, HWND memoryPane, HWND cpuPane, HWND mailPane, HWND trafficPane,
                            HWND connectivityPane) {
-    static TID tids[6];
+    static TID tids[3];
     const ULONG stack = 32768;
-    createMonitorThread(&tids[0], uptimeMonitor, uptimePane, stack, "uptime");
-    createMonitorThread(&tids[1], freeMemoryMonitor, memoryPane, stack, "memory");
-    createMonitorThread(&tids[2], cpuLoadMonitor, cpuPane, stack, "cpu");
-    createMonitorThread(&tids[3], mailMonitor, mailPane, stack, "mail");
-    createMonitorThread(&tids[4], trafficMonitor, trafficPane, stack, "traffic");
-    return createMonitorThread(&tids[5], connectivityMonitor, connectivityPane, stack, "ping");
+    // The four local samplers share one thread and one timetable: at the default intervals
+    // they wake it twice a second, and their panes are repainted together.
+    samplerPanes = SamplerPanes{uptimePane, memoryPane, cpuPane, trafficPane};
+    DosCreateThread(&tids[0], samplersThread, 0, CREATE_READY, stack);
+    createMonitorThread(&tids[1], mailMonitor, mailPane, stack, "mail");
+    return createMonitorThread(&tids[2], connectivityMonitor, connectivityPane, stack, "ping");
 }
 
 int monitorMain() {

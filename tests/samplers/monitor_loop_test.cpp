@@ -1,5 +1,5 @@
-// The monitor threads' loops with the window system: each registers its thread, invalidates its
-// pane from there, and ends once monitorsRunning is 0 after its pass.
+// The samplers' thread with the window system: it registers itself, invalidates the panes from
+// there, and ends once monitorsRunning is 0 after its first round of passes.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -45,7 +45,7 @@ void dispatchWaiting(HAB hab) {
 }
 }  // namespace
 
-TEST(MonitorLoop, EachMonitorInvalidatesItsPaneFromItsOwnThread) {
+TEST(MonitorLoop, EachSamplerInvalidatesItsPaneFromTheSamplersThread) {
     FixtureTree tree;
     tree.write("/proc/meminfo", "MemAvailable: 2048 kB\n");
     tree.write("/proc/net/dev", "Inter-|\n face |\n  lo: 1 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n");
@@ -72,11 +72,9 @@ TEST(MonitorLoop, EachMonitorInvalidatesItsPaneFromItsOwnThread) {
     pm::processPending();
     paints.clear();
 
-    monitorsRunning = 0;  // one pass each
-    MonitorProc procs[] = {cpuLoadMonitor, freeMemoryMonitor, uptimeMonitor, trafficMonitor};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i) threads.emplace_back(procs[i], panes[i]);
-    for (std::thread& t : threads) t.join();
+    monitorsRunning = 0;  // one round of passes
+    std::thread samplers(samplersMonitor, SamplerPanes{panes[2], panes[1], panes[0], panes[3]});
+    samplers.join();
     monitorsRunning = 1;
     cpuSamplerHooks = systemCpuSamplerHooks;
     dispatchWaiting(hab);
