@@ -177,6 +177,9 @@ void inputMouse(HWND topLevel, MouseEvent ev, LONG desktopX, LONG desktopY, bool
 void inputKey(HWND topLevel, USHORT vk, ULONG ch, bool up, bool shift = false);
 // The pointer left the top-level window: its tooltip goes.
 void inputPointerLeft(HWND topLevel);
+// The desktop's window list changed as WM_DESKTOPCHANGED tells: the windows that watch the
+// desktop are told so.
+void inputDesktopChanged();
 // A key pressed in a dialog that the dialog manager decides on (moving the focus, turning pages,
 // mnemonics, Enter and Esc), handled at once so that keys typed after it reach the control it
 // moved to; modifiers are KC_SHIFT, KC_CTRL and KC_ALT. Returns whether the dialog took it.

@@ -284,6 +284,15 @@ ULONG WinQueryScreenRects(RECTL* rects, ULONG max);
 // other windows.
 BOOL WinQueryChosenSize(HWND hwnd, LONG* cx, LONG* cy);
 
+// Posted to the windows that watch the desktop when its window list changed in a way a window
+// placed among the others would care about: a window of any program came or went, was shown,
+// hidden, restacked or renamed, the panel came, went, moved or changed size, or one of our own
+// top-level windows was moved or sized. Another program's window moved or sized alone is no
+// change here. At most a few a second; mp1 and mp2 are 0.
+inline constexpr ULONG WM_DESKTOPCHANGED = 0x0090;
+// Starts (watch TRUE) or ends the posting of WM_DESKTOPCHANGED to the window.
+BOOL WinWatchDesktop(HWND hwnd, BOOL watch);
+
 // ---- misc --------------------------------------------------------------------------------------
 BOOL WinAlarm(HWND desktop, ULONG style);
 ULONG WinGetCurrentTime(HAB hab);

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "pm/driver.h"
 #include "pm/win/switch_list.h"
+#include "pm/win/win.h"
 #include "pm/win/win_desktop.h"
 #include "pm/win/win_internal.h"
 
@@ -213,6 +215,23 @@ const std::vector<SWENTRY>& currentSwitchList() {
 }
 
 }  // namespace
+
+namespace {
+std::vector<HWND> desktopWatchers;  // window thread only
+}  // namespace
+
+void pm::inputDesktopChanged() {
+    std::erase_if(desktopWatchers, [](HWND w) { return !window(w); });
+    for (HWND w : desktopWatchers) WinPostMsg(w, WM_DESKTOPCHANGED, 0, 0);
+}
+
+BOOL WinWatchDesktop(HWND hwnd, BOOL watch) {
+    if (!window(hwnd)) return FALSE;
+    auto it = std::find(desktopWatchers.begin(), desktopWatchers.end(), hwnd);
+    if (watch && it == desktopWatchers.end()) desktopWatchers.push_back(hwnd);
+    if (!watch && it != desktopWatchers.end()) desktopWatchers.erase(it);
+    return TRUE;
+}
 
 ULONG WinQuerySwitchList(HAB, SWBLOCK* block, ULONG cb) {
     const auto& entries = currentSwitchList();

@@ -124,3 +124,46 @@ TEST_F(SwitchList, ABufferTooSmallGetsTheEntriesThatFit) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<HWND> told;
+MRESULT watcherProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_DESKTOPCHANGED) told.push_back(hwnd);
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+void dispatchAll(HAB hab) {
+    QMSG m;
+    for (int guard = 0; guard < 100 && WinPeekMsg(hab, &m, 0, 0, 0, PM_REMOVE); ++guard) WinDispatchMsg(hab, &m);
+}
+
+TEST_F(SwitchList, ADesktopChangeIsToldToTheWindowsThatWatchIt) {
+    ASSERT_TRUE(WinRegisterClass(hab, "DesktopWatcher", watcherProc, 0, 0));
+    HWND a = WinCreateWindow(HWND_DESKTOP, "DesktopWatcher", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND b = WinCreateWindow(HWND_DESKTOP, "DesktopWatcher", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 2, nullptr, nullptr);
+    HWND c = WinCreateWindow(HWND_DESKTOP, "DesktopWatcher", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 3, nullptr, nullptr);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_TRUE(WinWatchDesktop(a, TRUE));
+    EXPECT_TRUE(WinWatchDesktop(a, TRUE));  // twice is once
+    EXPECT_TRUE(WinWatchDesktop(b, TRUE));
+    EXPECT_TRUE(WinWatchDesktop(c, TRUE));
+    EXPECT_FALSE(WinWatchDesktop(0x7fff0001u, TRUE));
+    dispatchAll(hab);
+    told.clear();
+
+    pm::inputDesktopChanged();
+    dispatchAll(hab);
+    EXPECT_EQ(told, (std::vector<HWND>{a, b, c}));
+
+    told.clear();
+    WinWatchDesktop(b, FALSE);
+    WinDestroyWindow(c);
+    pm::inputDesktopChanged();
+    dispatchAll(hab);
+    EXPECT_EQ(told, (std::vector<HWND>{a})) << "not after the end of watching, nor to a window destroyed";
+    WinDestroyWindow(a);
+    WinDestroyWindow(b);
+}
+
+}  // namespace

@@ -45,15 +45,13 @@ struct DesktopState {
     // the list is next read, and never wake the window thread while a window is dragged about.
     Display* dpy = nullptr;
     bool eventsWaiting = true;  // its socket had something when last looked at
-    // Reads since one last brought news. While windows keep changing (one is dragged about) the
-    // connection is read at each look, and the window thread's wait leaves it alone; once the
-    // desktop has been quiet for a while the wait watches it again, so an idle tick reads
-    // nothing.
-    int quietReads = 0;
     bool loaded = false;  // the list was read whole and is kept current since
     bool managed = false;  // a window manager runs: its clients are the list
     bool wmRunning = false;  // one runs, whether or not it lists its clients yet
     bool changed = true;
+    // Since last told: a change that a window placed among the others cares about (all but
+    // the moves and sizes of other programs' windows).
+    bool news = false;
     bool stackingChanged = false;  // _NET_CLIENT_LIST_STACKING to be read again
     unsigned long serial = 1;
     std::vector<Entry> list;  // bottom of the stacking first
@@ -91,7 +89,7 @@ bool placeAbove(::Window w, ::Window below) {
         at = b == ds.list.end() ? ds.list.end() : b + 1;
     }
     ds.list.insert(at, std::move(e));
-    ds.changed = true;
+    ds.changed = ds.news = true;
     return true;
 }
 
@@ -239,7 +237,7 @@ int systemHandler(void* event, void*) {
     auto* e = static_cast<XEvent*>(event);
     if (!ds.loaded) return 0;
     const ::Window r = root();
-    if (ds.panels.event(ds.dpy, *e)) ds.changed = true;
+    if (ds.panels.event(ds.dpy, *e)) ds.changed = ds.news = true;
     switch (e->type) {
     case CreateNotify:
         if (!ds.managed && e->xcreatewindow.parent == r && !find(e->xcreatewindow.window)) {
@@ -255,16 +253,22 @@ int systemHandler(void* event, void*) {
             ds.changed = true;
         }
         break;
-    case DestroyNotify: erase(e->xdestroywindow.window); break;
+    case DestroyNotify:
+        if (find(e->xdestroywindow.window)) {
+            erase(e->xdestroywindow.window);
+            ds.news = true;
+        }
+        break;
     case ReparentNotify:
         if (ds.managed) break;  // the manager's frames: its client list says what counts
         if (e->xreparent.parent != r) {
+            if (find(e->xreparent.window)) ds.news = true;
             erase(e->xreparent.window);
         } else if (!find(e->xreparent.window)) {
             Entry n;
             n.id = e->xreparent.window;
             ds.list.push_back(std::move(n));
-            ds.changed = true;
+            ds.changed = ds.news = true;
         }
         break;
     case ConfigureNotify: {
@@ -287,6 +291,9 @@ int systemHandler(void* event, void*) {
         if (c.width != en->w || c.height != en->h) ds.changed = true;
         en->w = c.width;
         en->h = c.height;
+        // Our own windows' places matter to us (a frame that follows its shape, or docks);
+        // another program's window only when it is restacked.
+        if (ds.changed && isOurs(c.window)) ds.news = true;
         if (!ds.managed && c.event == r) placeAbove(c.window, c.above);
         break;
     }
@@ -305,10 +312,11 @@ int systemHandler(void* event, void*) {
         ::Window w = e->type == MapNotify ? e->xmap.window : e->xunmap.window;
         if (Entry* en = find(w)) {
             en->visible = e->type == MapNotify;
-            ds.changed = true;
+            ds.changed = ds.news = true;
         } else if (ds.managed && (e->type == MapNotify ? e->xmap.event : e->xunmap.event) == r) {
             // A frame: whether its client is still viewable is asked for again.
             for (Entry& x : ds.list) x.needAttributes = true;
+            ds.news = true;
         }
         break;
     }
@@ -319,8 +327,13 @@ int systemHandler(void* event, void*) {
             else if (ds.managed && p.atom == ds.stacking) ds.stackingChanged = true;
             // A window manager that had listed no client yet when the list was read.
             else if (ds.wmRunning && p.atom == ds.stacking) ds.loaded = false;
+            else break;
+            ds.news = true;
         } else if (p.atom == XA_WM_NAME || p.atom == ds.netWmName) {
-            if (Entry* en = find(p.window)) en->needTitle = true;
+            if (Entry* en = find(p.window)) {
+                en->needTitle = true;
+                ds.news = true;
+            }
         }
         break;
     }
@@ -329,22 +342,19 @@ int systemHandler(void* event, void*) {
     return 0;  // FLTK sees every event too
 }
 
-constexpr int kQuietReads = 8;  // two seconds of ticks
-
-// Takes what the desktop's connection has received since the last look.
+// Takes what the desktop's connection has received since the last look: the window thread's
+// wait watches its socket and says when something came.
 void drain() {
     if (ds.dpy == fl_display) return;
-    if (!ds.eventsWaiting && XQLength(ds.dpy) == 0 && ds.quietReads >= kQuietReads) return;
+    if (!ds.eventsWaiting && XQLength(ds.dpy) == 0) return;
     ds.eventsWaiting = false;
     // One read takes all that waits; the events are then handled from Xlib's queue.
-    int queued = XEventsQueued(ds.dpy, QueuedAfterReading);
-    bool news = queued > 0;
+    XEventsQueued(ds.dpy, QueuedAfterReading);
     while (XQLength(ds.dpy) > 0) {
         XEvent ev;
         XNextEvent(ds.dpy, &ev);
         systemHandler(&ev, nullptr);
     }
-    ds.quietReads = news ? 0 : std::min(ds.quietReads + 1, kQuietReads);
 }
 
 bool desktopWindows(std::vector<DesktopWindow>& out, unsigned long* serial) {
@@ -455,12 +465,20 @@ void restack(unsigned long id, unsigned long belowOf) {
 
 }  // namespace
 
-int desktopEventsFd() {
-    if (ds.dpy == fl_display || ds.eventsWaiting || ds.quietReads < kQuietReads) return -1;
-    return ConnectionNumber(ds.dpy);
-}
+int desktopEventsFd() { return !ds.dpy || ds.dpy == fl_display ? -1 : ConnectionNumber(ds.dpy); }
 
 void noteDesktopEvents() { ds.eventsWaiting = true; }
+
+void readDesktopEvents() {
+    ds.eventsWaiting = true;
+    drain();
+}
+
+bool takeDesktopNews() {
+    bool news = ds.news;
+    ds.news = false;
+    return news;
+}
 
 void fillDesktopSlots(Driver& drv) {
     drv.restack = restack;

@@ -112,6 +112,31 @@ bool controlsShown() {
     return false;
 }
 
+// The desktop's connection is read as soon as something comes, and the windows that watch the
+// desktop are told of what changed, but neither again within a quarter of a second: a window
+// dragged about sends its moves many times a second, and a burst of new windows changes the
+// stacking for each; they are taken in one read, and told once, a quarter second.
+constexpr double kDesktopGap = 0.25;
+double desktopGapEnd = 0;  // on the monotonic clock, in seconds
+bool desktopNews = false;  // a change not yet told
+
+double monotonicSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Tells the windows that watch the desktop of a change when one waits and the gap allows;
+// true when it did (a message is queued for them).
+bool tellDesktopNews(double now) {
+    desktopNews = x11::takeDesktopNews() || desktopNews;
+    if (!desktopNews || now < desktopGapEnd) return false;
+    desktopNews = false;
+    desktopGapEnd = now + kDesktopGap;
+    inputDesktopChanged();
+    return true;
+}
+
 void waitForEvents(double seconds) {
     // What the toolkit has to draw (widgets the program changed, an exposure) is drawn before the
     // sleep. An exposed window of ours is thereby marked for the core, which flushes it when the
@@ -120,6 +145,8 @@ void waitForEvents(double seconds) {
         Fl::flush();
         if (x11::takeExposure()) return;
     }
+    // What a look at the list read meanwhile is told first.
+    if (tellDesktopNews(monotonicSeconds())) return;
     if (controlsShown() || x11::toolTipAwaited()) {
         x11::noteDesktopEvents();  // the toolkit's wait does not watch that connection
         Fl::wait(seconds < 0 ? 1e20 : seconds);
@@ -137,28 +164,43 @@ void waitForEvents(double seconds) {
         XFlush(fl_display);
         flushedBefore = NextRequest(fl_display);
     }
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const double start = monotonicSeconds();
     pollfd p[3];
     int n = 0;
     for (;;) {
+        const double now = monotonicSeconds();
+        if (tellDesktopNews(now)) return;
+        // Within the gap the desktop's connection is left alone, and the wait ends at the gap's
+        // end when something is to be read or told then.
+        const bool inGap = now < desktopGapEnd;
+        const int desktopFd = displayGone ? -1 : x11::desktopEventsFd();
         p[0] = {wakeFd, POLLIN, 0};
         p[1] = {displayGone ? -1 : ConnectionNumber(fl_display), POLLIN, 0};
-        p[2] = {displayGone ? -1 : x11::desktopEventsFd(), POLLIN, 0};
-        int ms = -1;
-        if (seconds >= 0) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            double left = seconds - static_cast<double>(now.tv_sec - start.tv_sec) -
-                          static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
-            ms = left <= 0 ? 0 : static_cast<int>(std::min(left * 1000.0 + 0.999, 2147483647.0));
+        p[2] = {inGap ? -1 : desktopFd, POLLIN, 0};
+        double left = seconds < 0 ? -1 : std::max(0.0, seconds - (now - start));
+        bool untilGapEnd = false;
+        if (inGap && (desktopFd >= 0 || desktopNews) && (left < 0 || desktopGapEnd - now < left)) {
+            left = desktopGapEnd - now;
+            untilGapEnd = true;
         }
+        int ms = left < 0 ? -1 : static_cast<int>(std::min(left * 1000.0 + 0.999, 2147483647.0));
         n = ::poll(p, 3, ms);
-        if (n <= 0) return;  // the time-out: the core's timer is due
+        if (n < 0) return;
+        if (n == 0) {
+            if (untilGapEnd) continue;  // the desktop's connection is watched again
+            return;                     // the time-out: the core's timer is due
+        }
         if (!p[2].revents) break;
-        // Other programs' windows changed: that is read when the list is next looked at (every
-        // tick). Nothing to do now: sleep on, no longer watching that connection.
-        x11::noteDesktopEvents();
+        // Other programs' windows changed: read now; the windows that watch the desktop are told
+        // when it matters to them.
+        desktopGapEnd = std::max(desktopGapEnd, now + kDesktopGap);
+        x11::readDesktopEvents();
+        desktopNews = x11::takeDesktopNews() || desktopNews;
+        if (desktopNews) {
+            desktopNews = false;
+            inputDesktopChanged();
+            return;
+        }
         if (p[0].revents | p[1].revents) break;
     }
     if (p[0].revents & POLLIN) takeWakeups(wakeFd, nullptr);

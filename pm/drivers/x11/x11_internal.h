@@ -76,11 +76,15 @@ void releaseUploads(::Window xw);
 
 // ---- the desktop's window list and stacking (x11_desktop.cpp) ----
 void fillDesktopSlots(Driver& drv);
-// The socket of the desktop's own connection while nothing is known to wait in it, else -1: the
-// window thread's wait watches it, and on its first news notes it and watches no more until the
-// list has been read again.
+// The socket of the desktop's own connection, -1 when there is none (the toolkit's connection
+// brings its events): the window thread's wait watches it and reads what comes.
 int desktopEventsFd();
+// Something may wait in it: the next look at the list reads it first.
 void noteDesktopEvents();
+// Reads what waits in it now.
+void readDesktopEvents();
+// Whether the list changed, since last asked, as WM_DESKTOPCHANGED tells (read by any look).
+bool takeDesktopNews();
 // Ends the program as a broken connection does (x11_driver.cpp).
 void displayLost();
 // Whether the connection to the server has broken: from then on nothing read from it is real.
