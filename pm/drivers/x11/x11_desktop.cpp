@@ -34,6 +34,7 @@ struct Entry {
     std::string title;
     bool visible = false;
     int x = 0, y = 0, w = 0, h = 0;  // X coordinates, root relative
+    ::Window frame = 0;  // the root's child it is in (a window manager's frame), 0 if not known
     bool needTitle = true;
     bool needAttributes = true;  // geometry and map state asked for at the next read
     bool watched = false;        // our event mask is on it (other programs' windows)
@@ -197,6 +198,20 @@ void loadAll() {
     ds.stackingChanged = false;
 }
 
+// The root's child that holds w (w itself when it is one), 0 when it is gone.
+::Window frameOf(::Window w) {
+    const ::Window r = root();
+    for (int depth = 0; depth < 8; ++depth) {
+        ::Window rr, parent = 0, *kids = nullptr;
+        unsigned nk = 0;
+        if (!XQueryTree(ds.dpy, w, &rr, &parent, &kids, &nk)) return 0;
+        if (kids) XFree(kids);
+        if (parent == r || parent == 0) return w;
+        w = parent;
+    }
+    return 0;
+}
+
 // Asks for what the events did not say, all windows in one go.
 void complete() {
     bool any = false;
@@ -217,6 +232,7 @@ void complete() {
             XTranslateCoordinates(ds.dpy, e.id, root(), 0, 0, &rx, &ry, &child);
             e.x = rx;
             e.y = ry;
+            if (!e.frame) e.frame = frameOf(e.id);
             e.w = a.width;
             e.h = a.height;
             e.visible = a.map_state == IsViewable;
@@ -314,8 +330,10 @@ int systemHandler(void* event, void*) {
             en->visible = e->type == MapNotify;
             ds.changed = ds.news = true;
         } else if (ds.managed && (e->type == MapNotify ? e->xmap.event : e->xunmap.event) == r) {
-            // A frame: whether its client is still viewable is asked for again.
-            for (Entry& x : ds.list) x.needAttributes = true;
+            // A frame: whether its client is still viewable is asked for again (all clients' when
+            // the frame's client is not known yet).
+            for (Entry& x : ds.list)
+                if (x.frame == w || x.frame == 0) x.needAttributes = true;
             ds.news = true;
         }
         break;

@@ -76,6 +76,17 @@ bool panelWindow(Display* d, ::Window w) {
     return found;
 }
 
+// Whether a frame of this place and size can be the bar docking looks for: along the top or the
+// bottom edge of its screen, spanning more than half of its width.
+bool barShaped(Display* d, int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return false;
+    int sx = 0, sy = 0, sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+    Fl::screen_xywh(sx, sy, sw, sh, x + w / 2, y + h / 2);
+    const int slack = 2;
+    bool atEdge = std::abs(y - sy) <= slack || std::abs(y + h - (sy + sh)) <= slack;
+    return atEdge && w * 2 > sw && h * 2 <= sh;
+}
+
 }  // namespace
 
 bool Panels::examine(Display* d, ::Window top) {
@@ -92,6 +103,14 @@ bool Panels::examine(Display* d, ::Window top) {
 bool Panels::examineWindow(Display* d, ::Window top) {
     XWindowAttributes attr;
     if (!XGetWindowAttributes(d, top, &attr) || attr.c_class == InputOnly) return forget(top);
+    // Only a window that can be the bar is looked into, which takes a request for each window
+    // in it: of a desktop with hundreds of windows most are not, and one is looked into when
+    // it moves or grows into the bar's place.
+    if (!barShaped(d, attr.x + attr.border_width, attr.y + attr.border_width, attr.width, attr.height)) {
+        passedOver.insert(top);
+        return forget(top);
+    }
+    passedOver.erase(top);
     // A window manager's frame holds its client a level or two down (icewm's own task bar sits
     // in a frame within a frame).
     ::Window client = panelWithin(d, top, 2);
@@ -124,6 +143,7 @@ bool Panels::forget(::Window top) {
 
 void Panels::load(Display* d) {
     list.clear();
+    passedOver.clear();
     ::Window r, p, *kids = nullptr;
     unsigned nk = 0;
     if (XQueryTree(d, RootWindow(d, DefaultScreen(d)), &r, &p, &kids, &nk) && kids)
@@ -142,7 +162,10 @@ bool Panels::event(Display* d, const XEvent& e) {
         ::Window w = e.type == UnmapNotify ? e.xunmap.window : e.xdestroywindow.window;
         ::Window ev = e.type == UnmapNotify ? e.xunmap.event : e.xdestroywindow.event;
         if (ev != root) return false;
-        if (e.type == DestroyNotify) return forget(w);
+        if (e.type == DestroyNotify) {
+            passedOver.erase(w);
+            return forget(w);
+        }
         for (Panel& p : list)
             if (p.frame == w && p.visible) {
                 p.visible = false;
@@ -153,9 +176,9 @@ bool Panels::event(Display* d, const XEvent& e) {
     case ConfigureNotify: {
         const XConfigureEvent& c = e.xconfigure;
         if (c.event != root) return false;
+        int x = c.x + c.border_width, y = c.y + c.border_width;
         for (Panel& p : list)
             if (p.frame == c.window) {
-                int x = c.x + c.border_width, y = c.y + c.border_width;
                 bool moved = x != p.x || y != p.y || c.width != p.w || c.height != p.h;
                 p.x = x;
                 p.y = y;
@@ -163,12 +186,14 @@ bool Panels::event(Display* d, const XEvent& e) {
                 p.h = c.height;
                 return moved;
             }
+        if (passedOver.count(c.window) && barShaped(d, x, y, c.width, c.height)) return examine(d, c.window);
         return false;
     }
     case ReparentNotify:
         // A client put into a frame (or taken out): the frame it is in now is the panel's.
         if (e.xreparent.event != root) return false;
         if (e.xreparent.parent == root) return examine(d, e.xreparent.window);
+        passedOver.erase(e.xreparent.window);
         return forget(e.xreparent.window);
     default: return false;
     }
@@ -179,12 +204,7 @@ const Panel* Panels::bar(Display* d) const {
     // of several, the widest.
     const Panel* best = nullptr;
     for (const Panel& p : list) {
-        if (!p.visible || p.w <= 0 || p.h <= 0) continue;
-        int sx = 0, sy = 0, sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
-        Fl::screen_xywh(sx, sy, sw, sh, p.x + p.w / 2, p.y + p.h / 2);
-        const int slack = 2;
-        bool atEdge = std::abs(p.y - sy) <= slack || std::abs(p.y + p.h - (sy + sh)) <= slack;
-        if (!atEdge || p.w * 2 <= sw || p.h * 2 > sh) continue;
+        if (!p.visible || !barShaped(d, p.x, p.y, p.w, p.h)) continue;
         if (!best || p.w > best->w) best = &p;
     }
     return best;

@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 
+#include <unordered_set>
 #include <vector>
 
 namespace pm::x11 {
@@ -16,6 +17,8 @@ struct Panel {
 
 struct Panels {
     std::vector<Panel> list;
+    // Root children not looked into, being of no shape a bar has: looked into when they take one.
+    std::unordered_set<::Window> passedOver;
 
     // Reads every root child anew.
     void load(Display* d);
