@@ -156,7 +156,7 @@ int monitorMain() {
                                                    settingWasStored("iIPCurrent"), Settings.iIPCurrent);
         selectPalette(Settings.iCurrPalette);
         restoreLayout();
-        WinStartTimer(hab, WinWindowFromID(MainFrame, FID_CLIENT), ID_TIMER, TIMER_PERIOD_MS);
+        startWindowTimer(WinWindowFromID(MainFrame, FID_CLIENT));
         hwndCpuPane = findWindow(MainFrame, ID_CPU_PANE);
         hwndTrafficPane = findWindow(MainFrame, ID_TRAFFIC_PANE);
         hwndMemoryPane = findWindow(MainFrame, ID_MEMORY_PANE);

@@ -17,15 +17,16 @@
 #include "ui/pane_tooltips.h"
 #include "ui/window_tree.h"
 
-void followFrameShape(HWND mainFrame) {
+bool followFrameShape(HWND mainFrame) {
     SWP swp;
-    if (!WinQueryWindowPos(mainFrame, &swp)) return;
+    if (!WinQueryWindowPos(mainFrame, &swp)) return false;
     ULONG wanted = swp.cx < swp.cy ? SPS_STACKED : SPS_SIDEBYSIDE;
-    if (splitGetOrientation(mainFrame) == wanted) return;
+    if (splitGetOrientation(mainFrame) == wanted) return false;
     splitSetOrientation(findWindow(mainFrame, ID_SPLIT_CPU_TRAFFIC), wanted);
     splitSetOrientation(findWindow(mainFrame, ID_SPLIT_MEMORY_MAIL), wanted);
     splitSetOrientation(mainFrame, wanted);
     WinSendMsg(mainFrame, WM_UPDATEFRAME, 0, 0);
+    return true;
 }
 
 HWND findWarpCenter(HWND* bar) {
@@ -64,28 +65,34 @@ bool barToDockTo() {
 
 }  // namespace
 
-void setFrameDesktopRole(HWND mainFrame) {
+bool setFrameDesktopRole(HWND mainFrame, bool tick) {
     ULONG role = WinQueryDesktopRole(mainFrame);
     bool docked = false;
+    bool waiting = false;
     if (Settings.iAttach) {
         if (barToDockTo()) {
             docked = true;
             barAbsentTicks = 0;
         } else {
-            docked = (role & DR_DOCK) && ++barAbsentTicks < kBarAbsentTicks;
+            if (tick && barAbsentTicks < kBarAbsentTicks) ++barAbsentTicks;
+            docked = (role & DR_DOCK) && barAbsentTicks < kBarAbsentTicks;
+            waiting = docked;  // for the bar to come back, tick by tick
         }
     }
     ULONG wanted = (Settings.iFloat ? DR_ABOVE : 0) | (docked ? DR_DOCK : 0) |
                    (Settings.iFloat || docked ? DR_ALLDESKTOPS : 0);
-    if (wanted != role) WinSetDesktopRole(mainFrame, wanted);
+    if (wanted == role) return waiting;
+    WinSetDesktopRole(mainFrame, wanted);
+    return true;
 }
 
-void keepOnTop(HWND mainFrame) {
-    setFrameDesktopRole(mainFrame);
-    if (!Settings.iFloat && !Settings.iAttach) return;
+bool keepOnTop(HWND mainFrame, bool tick) {
+    bool busy = setFrameDesktopRole(mainFrame, tick);
+    if (!Settings.iFloat && !Settings.iAttach) return busy;
     HWND target = Settings.iAttach ? findWarpCenter(nullptr) : HWND_TOP;
     if (Settings.iFloat || (Settings.iAttach && target != HWND_TOP))
         WinSetWindowPos(mainFrame, target, 0, 0, 0, 0, SWP_ZORDER);
+    return busy;
 }
 
 DockConstants dockConstants(LONG barHeight) {
@@ -118,30 +125,82 @@ struct DockRequest {
 
 }  // namespace
 
-void dockOntoBar(HWND mainFrame) {
-    if (!Settings.iAttach) return;
+bool dockOntoBar(HWND mainFrame) {
+    if (!Settings.iAttach) return false;
     HWND bar = 0;
     findWarpCenter(&bar);
-    if (!bar) return;
+    if (!bar) return false;
     SWP b, f;
-    if (!WinQueryWindowPos(bar, &b) || !WinQueryWindowPos(mainFrame, &f)) return;
+    if (!WinQueryWindowPos(bar, &b) || !WinQueryWindowPos(mainFrame, &f)) return false;
     SWP n = dockedPosition(b.x, b.y, b.cy, Settings.iBtLeft, Settings.iBtRight);
     if (samePlace(n, f)) {
         lastDock.open = false;
-        return;
+        return false;
     }
-    if (b.cy > dockConstants(b.cy).largestBar) return;
+    if (b.cy > dockConstants(b.cy).largestBar) return false;
     // A window manager that refused the place gives the same answer again: once it has answered
     // a request twice alike, it is asked again only when the bar, the wanted place or the
     // frame's place changes. (The first answer may be a late one to an earlier placement.)
     if (lastDock.open && samePlace(lastDock.bar, b) && samePlace(lastDock.wanted, n)) {
-        if (lastDock.answered && samePlace(lastDock.answer, f)) return;
+        if (lastDock.answered && samePlace(lastDock.answer, f)) return false;
         lastDock.answered = true;
         lastDock.answer = f;
     } else {
         lastDock = DockRequest{true, b, n, false, SWP{}};
     }
     WinSetWindowPos(mainFrame, 0, n.x, n.y, n.cx, n.cy, SWP_MOVE | SWP_SIZE);
+    return true;
+}
+
+namespace {
+
+// The window timer runs while the frame has something to follow: from the start, and from each
+// change on the desktop (another window raised over the frame, the bar moved, the frame resized)
+// until its duties have found nothing to do for two seconds. A desktop at rest then wakes the
+// window thread only for the meters' repaints.
+constexpr int kRestAfterQuietTicks = 8;
+int quietTicks = 0;
+bool ticking = false;
+// The settings notebook is open (run from a command): the toolkit's own wait, which runs its
+// controls, does not watch the desktop, so the ticks do.
+// Commands run from within it, which it refuses, nest.
+int settingsOpen = 0;
+
+bool timerStarted = false;  // by startWindowTimer: the window follows the desktop
+
+void keepTicking(HWND client) {
+    quietTicks = 0;
+    if (ticking || !timerStarted) return;
+    ticking = true;
+    WinStartTimer(hab, client, ID_TIMER, TIMER_PERIOD_MS);
+}
+
+// The timer's duties, in their order; true when one of them did something or waits for more.
+// Ticks count the time a docked frame waits for its bar; changes on the desktop do not.
+bool followDesktop(bool tick) {
+    bool busy = followFrameShape(MainFrame);
+    busy = keepOnTop(MainFrame, tick) || busy;
+    busy = dockOntoBar(MainFrame) || busy;
+    return busy;
+}
+
+void onTick(HWND client) {
+    ticking = true;
+    bool busy = followDesktop(true) || settingsOpen > 0;
+    if (busy) {
+        quietTicks = 0;
+    } else if (++quietTicks >= kRestAfterQuietTicks) {
+        WinStopTimer(hab, client, ID_TIMER);
+        ticking = false;
+    }
+}
+
+}  // namespace
+
+void startWindowTimer(HWND client) {
+    timerStarted = true;
+    WinWatchDesktop(client, TRUE);
+    keepTicking(client);
 }
 
 namespace {
@@ -187,24 +246,33 @@ MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case IDM_CONNECTIVITY:
         case IDM_SOURCE:
         case IDM_ABOUT:
-            if (settingsCommand) settingsCommand(SHORT1FROMMP(mp1));
+            if (settingsCommand) {
+                // The notebook runs until it is closed; floating and docking may have changed.
+                ++settingsOpen;
+                settingsCommand(SHORT1FROMMP(mp1));
+                --settingsOpen;
+                keepTicking(hwnd);
+            }
             break;
         default: break;
         }
         return 0;
     case WM_CONTROL: {
         USHORT id = SHORT1FROMMP(mp1);
-        if (SHORT2FROMMP(mp1) == BN_PAINT && id >= ID_MAIL_PANE && id <= ID_CPU_PANE)
+        if (SHORT2FROMMP(mp1) == BN_PAINT && id >= ID_MAIL_PANE && id <= ID_CPU_PANE) {
             paintMeterPane(id, static_cast<const USERBUTTON*>(PVOIDFROMMP(mp2)));
+            refreshPaneToolTips();
+        }
         return 0;
     }
     case WM_CONTEXTMENU: popupMenu(hwnd, SHORT2FROMMP(mp2) != 0); return 0;
     case WM_TIMER:
-        followFrameShape(MainFrame);
-        keepOnTop(MainFrame);
-        dockOntoBar(MainFrame);
-        refreshPaneToolTips();
+        if (SHORT1FROMMP(mp1) == ID_TIMER) onTick(hwnd);
         break;
+    case WM_DESKTOPCHANGED:
+        followDesktop(false);
+        keepTicking(hwnd);
+        return 0;
     case UM_RUNPROGRAM: runProgramMessage(mp1, mp2); break;
     default: break;
     }

@@ -14,16 +14,24 @@ MRESULT mainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 extern void (*settingsCommand)(USHORT command);
 MRESULT paneProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-// The orientation step of the window timer: containers follow the frame's shape.
-void followFrameShape(HWND mainFrame);
+// Starts the window timer on the client of MainFrame, and has the desktop's changes told to it:
+// the timer's duties below are done at each tick, and at each change, and the timer rests
+// while they find nothing to do.
+void startWindowTimer(HWND client);
+// The orientation step of the window timer: containers follow the frame's shape. True when
+// the orientation changed.
+bool followFrameShape(HWND mainFrame);
 // The z-order step: above everything, or directly above the desktop bar. It first tells the
-// window manager how to treat the frame (setFrameDesktopRole).
-void keepOnTop(HWND mainFrame);
+// window manager how to treat the frame (setFrameDesktopRole). True when the frame's roles
+// changed or a docked frame waits for its bar to come back; a tick counts that wait.
+bool keepOnTop(HWND mainFrame, bool tick = true);
 // Floating: kept above other windows; docked onto a bar: a dock window, as panels are; in both
-// cases on every workspace. Also called once before the frame first shows.
-void setFrameDesktopRole(HWND mainFrame);
-// The docking step: onto the desktop bar, covering the buttons the settings allow.
-void dockOntoBar(HWND mainFrame);
+// cases on every workspace. Also called once before the frame first shows. Returns as
+// keepOnTop.
+bool setFrameDesktopRole(HWND mainFrame, bool tick = true);
+// The docking step: onto the desktop bar, covering the buttons the settings allow. True when
+// the frame was asked to move.
+bool dockOntoBar(HWND mainFrame);
 
 // Docking constants for a bar of height h.
 struct DockConstants {

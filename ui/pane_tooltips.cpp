@@ -235,8 +235,12 @@ std::string paneToolTip(ULONG paneId) {
 }
 
 void refreshPaneToolTips() {
-    static int tick = 0;  // main thread only
-    if (++tick % 4 != 0) return;
+    static ULONG last = 0;  // main thread only
+    static bool built = false;
+    const ULONG now = WinGetCurrentTime(0);
+    if (built && now - last < 1000) return;
+    built = true;
+    last = now;
     const struct {
         HWND pane;
         ULONG id;

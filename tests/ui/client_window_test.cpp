@@ -351,6 +351,68 @@ TEST_F(MonitorWindow, ADockedFrameOutlivesAPanelRestart) {
     EXPECT_EQ(WinQueryDesktopRole(frame), 0u) << "turning docking off ends it at once";
 }
 
+// Whether the window timer runs (it is stopped to tell, and started again when it ran).
+bool timerRuns(HWND client) {
+    if (!WinStopTimer(hab, client, ID_TIMER)) return false;
+    WinStartTimer(hab, client, ID_TIMER, TIMER_PERIOD_MS);
+    return true;
+}
+
+void dispatchWaiting() {
+    QMSG m;
+    for (int guard = 0; guard < 100 && WinPeekMsg(hab, &m, 0, 0, 0, PM_REMOVE); ++guard) WinDispatchMsg(hab, &m);
+}
+
+TEST_F(MonitorWindow, TheTimerRestsWhileNothingChangesAndADesktopChangeWakesIt) {
+    HWND client = WinWindowFromID(frame, FID_CLIENT);
+    Settings.iAttach = 0;
+    for (int i = 0; i < 9; ++i) tick();  // the roles given, then quiet
+    startWindowTimer(client);
+    ASSERT_TRUE(timerRuns(client));
+    for (int i = 0; i < 7; ++i) {
+        tick();
+        EXPECT_TRUE(timerRuns(client)) << "quiet tick " << i;
+    }
+    tick();
+    EXPECT_FALSE(timerRuns(client)) << "two seconds with nothing to do: the timer rests";
+
+    // Another window is raised over the frame: the desktop says so, the frame goes back on top
+    // at once and the timer runs again.
+    pm::nullTakeRestacks();
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+    auto r = pm::nullTakeRestacks();
+    ASSERT_EQ(r.size(), 1u);
+    unsigned long me = r[0].first;
+    pm::nullSetDesktopWindows({desk(me, "Tarvex Monitor", 200, 300, 318, 26), desk(7001, "Editor", 0, 0, 100, 100)});
+    pm::inputDesktopChanged();
+    dispatchWaiting();
+    r = pm::nullTakeRestacks();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0], std::make_pair(me, 0ul));
+    EXPECT_TRUE(timerRuns(client));
+    for (int i = 0; i < 8; ++i) tick();
+    EXPECT_FALSE(timerRuns(client));
+    WinWatchDesktop(client, FALSE);
+}
+
+TEST_F(MonitorWindow, ADockedFrameWaitingForItsBarKeepsTheTimerRunning) {
+    HWND client = WinWindowFromID(frame, FID_CLIENT);
+    Settings.iFloat = 0;
+    pm::nullSetDesktopWindows({desk(7001, "WarpCenter", 0, 0, 1280, 26)});
+    for (int i = 0; i < 9; ++i) tick();
+    startWindowTimer(client);
+    ASSERT_EQ(WinQueryDesktopRole(frame), DR_DOCK | DR_ALLDESKTOPS);
+    pm::nullSetDesktopWindows({});
+    int ticks = 0;
+    while (timerRuns(client) && ticks < 40) {
+        tick();
+        ++ticks;
+    }
+    EXPECT_EQ(WinQueryDesktopRole(frame), 0u);
+    EXPECT_GE(ticks, 16) << "the wait for the bar, then two quiet seconds";
+    WinWatchDesktop(client, FALSE);
+}
+
 TEST_F(MonitorWindow, APlaceTheWindowManagerRefusedIsAskedForOnlyWhenSomethingChanged) {
     Settings.iFloat = 0;
     pm::nullSetDesktopWindows({desk(7001, "WarpCenter", 0, 0, 1280, 26)});
