@@ -18,6 +18,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -490,6 +492,13 @@ void noteDesktopEvents() { ds.eventsWaiting = true; }
 void readDesktopEvents() {
     ds.eventsWaiting = true;
     drain();
+}
+
+bool desktopEventsWaiting() {
+    if (ds.dpy == fl_display) return false;
+    if (XQLength(ds.dpy) > 0) return true;
+    pollfd p{ConnectionNumber(ds.dpy), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
 }
 
 bool takeDesktopNews() {

@@ -113,12 +113,19 @@ bool controlsShown() {
 }
 
 // The desktop's connection is read as soon as something comes, and the windows that watch the
-// desktop are told of what changed, but neither again within a quarter of a second: a window
-// dragged about sends its moves many times a second, and a burst of new windows changes the
-// stacking for each; they are taken in one read, and told once, a quarter second.
+// desktop are told of what changed, but not more often than four times a second: a burst of new
+// windows changes the stacking for each, and is taken in one read, and told once, a quarter
+// second. After a read the connection is left alone for a while (a quarter second after news, a
+// second after a read that brought none: another program's window moved, and one dragged about
+// sends its moves many times a second); what comes meanwhile is read when the window thread
+// wakes for something else, or at the end of that while. A dragged window then costs no wakeups
+// of its own.
 constexpr double kDesktopGap = 0.25;
-double desktopGapEnd = 0;  // on the monotonic clock, in seconds
-bool desktopNews = false;  // a change not yet told
+constexpr double kDesktopQuietGap = 1.0;
+bool desktopDeferred = false;  // left alone: read at the next wake, or at desktopReadBy
+double desktopReadBy = 0;      // on the monotonic clock, in seconds
+bool desktopNews = false;      // a change not yet told
+double desktopToldAt = -1e9;   // when it was last told
 
 double monotonicSeconds() {
     timespec t{};
@@ -130,11 +137,24 @@ double monotonicSeconds() {
 // true when it did (a message is queued for them).
 bool tellDesktopNews(double now) {
     desktopNews = x11::takeDesktopNews() || desktopNews;
-    if (!desktopNews || now < desktopGapEnd) return false;
+    if (!desktopNews || now < desktopToldAt + kDesktopGap) return false;
     desktopNews = false;
-    desktopGapEnd = now + kDesktopGap;
+    desktopToldAt = now;
     inputDesktopChanged();
     return true;
+}
+
+// Reads what waits on the desktop's connection, if anything does; the connection is then left
+// alone for a while, or watched again when nothing was there.
+void readDesktop(double now) {
+    if (!x11::desktopEventsWaiting()) {
+        desktopDeferred = false;
+        return;
+    }
+    x11::readDesktopEvents();
+    desktopNews = x11::takeDesktopNews() || desktopNews;
+    desktopDeferred = true;
+    desktopReadBy = now + (desktopNews ? kDesktopGap : kDesktopQuietGap);
 }
 
 void waitForEvents(double seconds) {
@@ -145,7 +165,10 @@ void waitForEvents(double seconds) {
         Fl::flush();
         if (x11::takeExposure()) return;
     }
-    // What a look at the list read meanwhile is told first.
+    // Woken for something else: what came on the desktop's connection is read now, while the
+    // thread is up anyway.
+    if (desktopDeferred && !displayGone) readDesktop(monotonicSeconds());
+    // What this or a look at the list read is told first.
     if (tellDesktopNews(monotonicSeconds())) return;
     if (controlsShown() || x11::toolTipAwaited()) {
         x11::noteDesktopEvents();  // the toolkit's wait does not watch that connection
@@ -169,38 +192,37 @@ void waitForEvents(double seconds) {
     int n = 0;
     for (;;) {
         const double now = monotonicSeconds();
-        if (tellDesktopNews(now)) return;
-        // Within the gap the desktop's connection is left alone, and the wait ends at the gap's
-        // end when something is to be read or told then.
-        const bool inGap = now < desktopGapEnd;
         const int desktopFd = displayGone ? -1 : x11::desktopEventsFd();
+        if (desktopFd < 0) desktopDeferred = false;
+        if (desktopDeferred && now >= desktopReadBy) readDesktop(now);
+        if (tellDesktopNews(now)) return;
         p[0] = {wakeFd, POLLIN, 0};
         p[1] = {displayGone ? -1 : ConnectionNumber(fl_display), POLLIN, 0};
-        p[2] = {inGap ? -1 : desktopFd, POLLIN, 0};
+        p[2] = {desktopDeferred ? -1 : desktopFd, POLLIN, 0};
+        // The wait ends by the caller's time, or sooner to read the desktop's connection or
+        // tell of news.
         double left = seconds < 0 ? -1 : std::max(0.0, seconds - (now - start));
-        bool untilGapEnd = false;
-        if (inGap && (desktopFd >= 0 || desktopNews) && (left < 0 || desktopGapEnd - now < left)) {
-            left = desktopGapEnd - now;
-            untilGapEnd = true;
+        double desktopWake = -1;
+        if (desktopDeferred) desktopWake = desktopReadBy - now;
+        if (desktopNews && (desktopWake < 0 || desktopToldAt + kDesktopGap - now < desktopWake))
+            desktopWake = desktopToldAt + kDesktopGap - now;
+        bool forDesktop = false;
+        if (desktopWake >= 0 && (left < 0 || desktopWake < left)) {
+            left = desktopWake;
+            forDesktop = true;
         }
         int ms = left < 0 ? -1 : static_cast<int>(std::min(left * 1000.0 + 0.999, 2147483647.0));
         n = ::poll(p, 3, ms);
         if (n < 0) return;
         if (n == 0) {
-            if (untilGapEnd) continue;  // the desktop's connection is watched again
-            return;                     // the time-out: the core's timer is due
+            if (forDesktop) continue;
+            return;  // the time-out: the core's timer is due
         }
         if (!p[2].revents) break;
         // Other programs' windows changed: read now; the windows that watch the desktop are told
         // when it matters to them.
-        desktopGapEnd = std::max(desktopGapEnd, now + kDesktopGap);
-        x11::readDesktopEvents();
-        desktopNews = x11::takeDesktopNews() || desktopNews;
-        if (desktopNews) {
-            desktopNews = false;
-            inputDesktopChanged();
-            return;
-        }
+        readDesktop(now);
+        if (tellDesktopNews(now)) return;
         if (p[0].revents | p[1].revents) break;
     }
     if (p[0].revents & POLLIN) takeWakeups(wakeFd, nullptr);

@@ -83,6 +83,8 @@ int desktopEventsFd();
 void noteDesktopEvents();
 // Reads what waits in it now.
 void readDesktopEvents();
+// Whether something waits to be read there, without reading it.
+bool desktopEventsWaiting();
 // Whether the list changed, since last asked, as WM_DESKTOPCHANGED tells (read by any look).
 bool takeDesktopNews();
 // Ends the program as a broken connection does (x11_driver.cpp).
