@@ -94,23 +94,27 @@ bool Panels::examine(Display* d, ::Window top) {
     if (fl_find(top)) return forget(top);
     // The window may be gone already.
     auto old = XSetErrorHandler(ignoreXErrors);
-    bool changed = examineWindow(d, top);
-    XSync(d, False);
+    XWindowAttributes attr;
+    bool changed = false;
+    if (!XGetWindowAttributes(d, top, &attr) || attr.c_class == InputOnly) {
+        changed = forget(top);
+    } else if (!barShaped(d, attr.x + attr.border_width, attr.y + attr.border_width, attr.width, attr.height)) {
+        // Only a window that can be the bar is looked into, which takes a request for each
+        // window in it: of a desktop with hundreds of windows most are not, and one is looked
+        // into when it moves or grows into the bar's place. (The attributes' reply is all that
+        // was asked: nothing else to wait for.)
+        passedOver.insert(top);
+        changed = forget(top);
+    } else {
+        passedOver.erase(top);
+        changed = examineWindow(d, top, attr);
+        XSync(d, False);
+    }
     XSetErrorHandler(old);
     return changed;
 }
 
-bool Panels::examineWindow(Display* d, ::Window top) {
-    XWindowAttributes attr;
-    if (!XGetWindowAttributes(d, top, &attr) || attr.c_class == InputOnly) return forget(top);
-    // Only a window that can be the bar is looked into, which takes a request for each window
-    // in it: of a desktop with hundreds of windows most are not, and one is looked into when
-    // it moves or grows into the bar's place.
-    if (!barShaped(d, attr.x + attr.border_width, attr.y + attr.border_width, attr.width, attr.height)) {
-        passedOver.insert(top);
-        return forget(top);
-    }
-    passedOver.erase(top);
+bool Panels::examineWindow(Display* d, ::Window top, const XWindowAttributes& attr) {
     // A window manager's frame holds its client a level or two down (icewm's own task bar sits
     // in a frame within a frame).
     ::Window client = panelWithin(d, top, 2);

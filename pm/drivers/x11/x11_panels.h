@@ -31,7 +31,7 @@ struct Panels {
 
 private:
     bool examine(Display* d, ::Window top);
-    bool examineWindow(Display* d, ::Window top);
+    bool examineWindow(Display* d, ::Window top, const XWindowAttributes& attr);
     bool forget(::Window top);
 };
 
