@@ -1,5 +1,6 @@
 // Interface statistics from /proc/net/dev and /sys/class/net. The counter file stays open and
-// is re-read from offset 0; each interface's speed file stays open and is read now and then.
+// is re-read from offset 0; only the shown interface's speed is read, from its speed file, which
+// stays open and is read now and then.
 #include "pm/tcpip/ifstats.h"
 
 #include <fcntl.h>
@@ -27,18 +28,16 @@ int statsSocketClose(int socket) { return socket >= 0 ? ::close(socket) : -1; }
 namespace {
 
 constexpr size_t kNameMax = IFNAMSIZ;  // names are at most 15 bytes
-constexpr int kCacheSize = 128;
-// The speed is asked for when an interface appears and then at every this many requests: a
-// link's speed changes rarely, and a sample a second need not read it each time.
+// The speed is asked for when the shown interface appears and then at every this many
+// requests: a link's speed changes rarely, and a sample a second need not read it each time.
 constexpr unsigned kSpeedEvery = 5;
 
-// What is kept of one interface between requests: its speed file, open, and the last speed.
-struct IfFiles {
-    bool used = false;
-    bool seen = false;
+// The speed of the shown interface, the only one whose speed anything uses: its speed file,
+// open while the interface is listed, and the last speed read from it.
+struct ShownSpeed {
     char name[kNameMax + 1] = {};
-    int speedFd = -1;
-    uint64_t speedBits = 0;
+    int fd = -1;
+    uint64_t bits = 0;
     unsigned requestsToSpeed = 0;  // 0: read the speed at this request
 };
 
@@ -132,6 +131,7 @@ public:
         checkRoot();
         if (!name || !*name || std::strlen(name) > kNameMax) return -1;
         std::memcpy(kept_, name, std::strlen(name) + 1);
+        if (std::strcmp(shown_.name, name) != 0) forgetSpeed();
         LONG slot = find(name);
         if (slot < 0) slot = claim(name);
         if (slot < 0) {
@@ -227,11 +227,11 @@ private:
     void checkRoot() {
         if (root_ == pm::sysRoot()) return;
         // Another system: nothing of the old one's interfaces carries over.
-        for (IfFiles& f : cache_)
-            if (f.used) closeFiles(f);
+        forgetSpeed();
         for (SlotOwner& s : slots_) s = SlotOwner{};
         kept_[0] = 0;
         listed_.clear();
+        rowSlots_.clear();
         requests_ = 0;
         root_ = pm::sysRoot();
     }
@@ -269,42 +269,38 @@ private:
         return pick;
     }
 
-    void closeFiles(IfFiles& f) {
-        if (f.speedFd >= 0) ::close(f.speedFd);
-        f = IfFiles{};
-    }
-    IfFiles* lookup(const char* name) {
-        IfFiles* free = nullptr;
-        for (IfFiles& f : cache_) {
-            if (f.used && std::strcmp(f.name, name) == 0) return &f;
-            if (!f.used && !free) free = &f;
-        }
-        if (!free) return nullptr;
-        free->used = true;
-        std::memcpy(free->name, name, std::strlen(name) + 1);
-        return free;
+    // Closes the shown interface's speed file: it is gone, or another is shown.
+    void forgetSpeed() {
+        if (shown_.fd >= 0) ::close(shown_.fd);
+        shown_ = ShownSpeed{};
     }
 
-    // Speed in bits per second of one interface, 0 when unknown: the speed file cannot be read
-    // while the link is down, says -1 for unknown, and the loopback has none that reads.
-    uint64_t speedOf(const char* name) {
-        IfFiles* f = lookup(name);
-        IfFiles uncached;  // more interfaces than the cache holds: open, read, close
-        if (!f) {
-            std::memcpy(uncached.name, name, std::strlen(name) + 1);
-            f = &uncached;
+    // Speed in bits per second of the shown interface, 0 when unknown: the speed file cannot be
+    // read while the link is down, says -1 for unknown, and the loopback has none that reads.
+    uint64_t shownSpeed(const char* name) {
+        if (std::strcmp(shown_.name, name) != 0) {
+            forgetSpeed();
+            std::memcpy(shown_.name, name, std::strlen(name) + 1);
         }
-        f->seen = true;
-        if (f->requestsToSpeed == 0) {
-            if (f->speedFd < 0) f->speedFd = ::open(attrPath(name, "speed").c_str(), O_RDONLY | O_CLOEXEC);
+        if (shown_.requestsToSpeed == 0) {
+            if (shown_.fd < 0) shown_.fd = ::open(attrPath(name, "speed").c_str(), O_RDONLY | O_CLOEXEC);
             long long mbit = 0;
-            f->speedBits = readNumberFd(f->speedFd, mbit) && mbit > 0 ? static_cast<uint64_t>(mbit) * 1000000u : 0;
-            f->requestsToSpeed = kSpeedEvery;
+            shown_.bits = readNumberFd(shown_.fd, mbit) && mbit > 0 ? static_cast<uint64_t>(mbit) * 1000000u : 0;
+            shown_.requestsToSpeed = kSpeedEvery;
         }
-        --f->requestsToSpeed;
-        uint64_t speed = f->speedBits;
-        if (f == &uncached && uncached.speedFd >= 0) ::close(uncached.speedFd);
-        return speed;
+        --shown_.requestsToSpeed;
+        return shown_.bits;
+    }
+
+    // The slot of a listed name. The interfaces are listed in the same order from one request
+    // to the next, so the slot the same line had at the last request is tried first.
+    LONG slotOfRow(size_t row, const char* name) {
+        if (row < rowSlots_.size()) {
+            LONG hint = rowSlots_[row];
+            if (hint >= 0 && std::strcmp(slots_[hint].name, name) == 0) return hint;
+        }
+        LONG slot = find(name);
+        return slot >= 0 ? slot : claim(name);
     }
 
     bool build(const char* p, const char* end) {
@@ -343,18 +339,24 @@ private:
         if (line < 2) return false;
 
         ++requests_;
-        listed_ = parsed_;
+        listed_.swap(parsed_);
         std::memset(scratch_, 0, sizeof scratch_);
-        for (IfFiles& f : cache_) f.seen = false;
+        rowSlots_.resize(listed_.size());
+        bool shownListed = false;
         int count = 0;
-        for (const Parsed& row : parsed_) {
-            LONG slot = find(row.name);
-            if (slot < 0) slot = claim(row.name);
+        for (size_t i = 0; i < listed_.size(); ++i) {
+            const Parsed& row = listed_[i];
+            LONG slot = slotOfRow(i, row.name);
+            rowSlots_[i] = slot;
             if (slot < 0) continue;  // more interfaces at once than slots
             unsigned char* e = scratch_ + ifstatEntryOffset(static_cast<ULONG>(slot));
             if (e[IFE_DESCRIPTION] != 0) continue;  // the same name twice: keep the first
             slots_[slot].lastSeen = requests_;
-            uint64_t speed = speedOf(row.name);
+            uint64_t speed = 0;
+            if (kept_[0] && std::strcmp(row.name, kept_) == 0) {
+                speed = shownSpeed(row.name);
+                shownListed = true;
+            }
             std::memcpy(e + IFE_DESCRIPTION, row.name, std::strlen(row.name) + 1);
             putU32LE(e + IFE_SPEED, speed > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(speed));
             putU32LE(e + IFE_RECEIVED, static_cast<ULONG>(row.received));
@@ -366,8 +368,7 @@ private:
         }
         scratch_[0] = static_cast<unsigned char>(count & 0xFF);
         scratch_[1] = static_cast<unsigned char>(count >> 8);
-        for (IfFiles& f : cache_)
-            if (f.used && !f.seen) closeFiles(f);  // the interface is gone
+        if (!shownListed) forgetSpeed();  // the interface is gone: its speed is read afresh when it returns
         return true;
     }
 
@@ -378,12 +379,13 @@ private:
     std::mutex lock_;
     std::string root_ = "\x01";  // no root yet
     pm::KeptFile dev_{"/proc/net/dev"};
-    IfFiles cache_[kCacheSize];
+    ShownSpeed shown_;
     SlotOwner slots_[IFSTAT_ENTRIES];
     char kept_[kNameMax + 1] = {};  // the interface shown, whose slot nobody else gets
     uint64_t requests_ = 0;  // successful requests so far
     std::vector<Parsed> parsed_;
     std::vector<Parsed> listed_;  // the interfaces of the last request
+    std::vector<LONG> rowSlots_;  // the slot of each of them
     char buf_[65536];
     unsigned char scratch_[IFSTAT_BLOCK_SIZE];
 };

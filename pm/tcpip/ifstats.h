@@ -54,10 +54,11 @@ int sockInit();
 int statsSocketOpen();
 // Closes a socket from statsSocketOpen; returns 0 or -1.
 int statsSocketClose(int socket);
-// SIOSTATIF on socket: fills block (length at least IFSTAT_BLOCK_SIZE) from /proc/net/dev, with
-// speed from /sys/class/net/NAME/speed (Mbit/s there; unknown or unreadable is 0), read when the
-// interface appears and then every few requests. Returns 0, or -1 with the block and the slots
-// unchanged when the statistics cannot be read or make no sense.
+// SIOSTATIF on socket: fills block (length at least IFSTAT_BLOCK_SIZE) from /proc/net/dev. Only
+// the interface kept by statsKeepSlot, the one shown, has its speed filled in, from
+// /sys/class/net/NAME/speed (Mbit/s there; unknown or unreadable is 0), read when it appears or
+// is kept and then every few requests; every other entry's speed is 0. Returns 0, or -1 with
+// the block and the slots unchanged when the statistics cannot be read or make no sense.
 int statsRequest(int socket, ULONG request, void* block, ULONG length);
 
 // ---- slots and names ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -65,16 +66,86 @@ TEST_F(StatsRequest, SlotsGoByTheOrderOfTheFileAndSpeedsAreBitsPerSecond) {
     for (ULONG s = 6; s < IFSTAT_ENTRIES; ++s) EXPECT_EQ(blk.name(s), "") << s;
     EXPECT_EQ(blk.u32(0, IFE_RECEIVED), 3267u);
     EXPECT_EQ(blk.u32(0, IFE_SENT), 3268u);
-    EXPECT_EQ(blk.u32(0, IFE_SPEED), 0u);
-    EXPECT_EQ(blk.u32(1, IFE_SPEED), 0u);
-    EXPECT_EQ(blk.u32(2, IFE_SPEED), 1000000000u);
     // Counters keep 32-bit wrap-around in the entry and their full width beside it.
     EXPECT_EQ(blk.u32(2, IFE_RECEIVED), static_cast<ULONG>(5000000000ull & 0xFFFFFFFFu));
     EXPECT_EQ(blk.u64(2, IFE_RECEIVED64), 5000000000ull);
     EXPECT_EQ(blk.u64(2, IFE_SENT64), 72897u);
-    EXPECT_EQ(blk.u32(3, IFE_SPEED), 0xFFFFFFFFu);
-    EXPECT_EQ(blk.u64(3, IFE_SPEED64), 10000000000ull);
-    EXPECT_EQ(blk.u32(5, IFE_SPEED), 0u);
+    // Nothing is shown yet: no speed is read at all.
+    for (ULONG s = 0; s < 6; ++s) EXPECT_EQ(blk.u64(s, IFE_SPEED64), 0u) << s;
+    // The speed of the interface shown, and of no other.
+    struct Case {
+        const char* shown;
+        ULONG slot;
+        ULONG speed;
+        uint64_t speed64;
+    } cases[] = {
+        {"eth0", 2, 1000000000u, 1000000000u},
+        {"lo", 0, 0u, 0u},
+        {"wlan0", 1, 0u, 0u},
+        {"big0", 3, 0xFFFFFFFFu, 10000000000ull},
+        {"ghost", 5, 0u, 0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_EQ(statsKeepSlot(c.shown), static_cast<LONG>(c.slot));
+        ASSERT_EQ(request(blk), 0);
+        for (ULONG s = 0; s < 6; ++s) {
+            EXPECT_EQ(blk.u32(s, IFE_SPEED), s == c.slot ? c.speed : 0u) << s;
+            EXPECT_EQ(blk.u64(s, IFE_SPEED64), s == c.slot ? c.speed64 : 0u) << s;
+        }
+    }
+}
+
+namespace {
+// The speed files this process holds open, by the names of their interfaces.
+std::vector<std::string> openSpeedFiles() {
+    std::vector<std::string> names;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        const std::string tail = "/speed";
+        if (ec || target.size() < tail.size() || target.compare(target.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        std::string dir = target.substr(0, target.size() - tail.size());
+        names.push_back(dir.substr(dir.rfind('/') + 1));
+    }
+    return names;
+}
+}  // namespace
+
+// With many interfaces (a container host) only the shown one's speed file is opened, and it is
+// closed again when that interface goes away or another is shown.
+TEST_F(StatsRequest, OnlyTheShownInterfaceHasItsSpeedFileOpen) {
+    std::string dev = kHead;
+    for (int i = 0; i < 101; ++i) {
+        std::string name = "veth" + std::to_string(i);
+        addInterface(tree, name, nullptr, "10000\n");
+        dev += devLine(name, 1, 1);
+    }
+    tree.write("/proc/net/dev", dev);
+    Block blk;
+    ASSERT_EQ(request(blk), 0);
+    EXPECT_EQ(openSpeedFiles(), std::vector<std::string>{});
+    ASSERT_EQ(statsKeepSlot("veth7"), 7);
+    for (int i = 0; i < 12; ++i) ASSERT_EQ(request(blk), 0);
+    EXPECT_EQ(openSpeedFiles(), std::vector<std::string>{"veth7"});
+    EXPECT_EQ(blk.u64(7, IFE_SPEED64), 10000000000ull);
+    // Past the slots: the shown interface takes the last slot and still gets its speed.
+    ASSERT_EQ(statsKeepSlot("veth90"), static_cast<LONG>(IFSTAT_ENTRIES) - 1);
+    ASSERT_EQ(request(blk), 0);
+    EXPECT_EQ(blk.name(IFSTAT_ENTRIES - 1), "veth90");
+    EXPECT_EQ(blk.u64(IFSTAT_ENTRIES - 1, IFE_SPEED64), 10000000000ull);
+    EXPECT_EQ(blk.u64(7, IFE_SPEED64), 0u);
+    EXPECT_EQ(openSpeedFiles(), std::vector<std::string>{"veth90"});
+    // The shown interface goes away: its file is closed; it comes back: read afresh.
+    tree.write("/proc/net/dev", std::string(kHead) + devLine("veth0", 1, 1));
+    ASSERT_EQ(request(blk), 0);
+    EXPECT_EQ(openSpeedFiles(), std::vector<std::string>{});
+    tree.write("/sys/class/net/veth90/speed", "100\n");
+    tree.write("/proc/net/dev", std::string(kHead) + devLine("veth0", 1, 1) + devLine("veth90", 1, 1));
+    ASSERT_EQ(request(blk), 0);
+    EXPECT_EQ(blk.u64(IFSTAT_ENTRIES - 1, IFE_SPEED64), 100000000u);
+    EXPECT_EQ(openSpeedFiles(), std::vector<std::string>{"veth90"});
 }
 
 // A re-created interface gets a new system index but keeps its name, and with it its slot; a new
@@ -146,6 +217,7 @@ TEST_F(StatsRequest, FollowsChangesBetweenRequests) {
     addInterface(tree, "eth0", "2\n", "100\n");
     addInterface(tree, "eth1", "3\n", "100\n");
     tree.write("/proc/net/dev", std::string(kHead) + devLine("eth0", 1, 1) + devLine("eth1", 5, 5));
+    statsKeepSlot("eth0");
     Block blk;
     ASSERT_EQ(request(blk), 0);
     EXPECT_EQ(blk.name(0), "eth0");

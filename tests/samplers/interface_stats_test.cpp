@@ -230,11 +230,27 @@ TEST_F(Traffic, ScaleIsTheSpeedInBytesOrOneWhenUnknown) {
              {"lo", {nullptr}},
              {"big0", {"100000\n"}}});
     auto stats = std::make_unique<InterfaceStats>();
-    EXPECT_EQ(trafficScaleOf(*stats, 0), 125000000u);
-    EXPECT_EQ(trafficScaleOf(*stats, 1), 1u);
-    EXPECT_EQ(trafficScaleOf(*stats, 2), 1u);
-    EXPECT_EQ(trafficScaleOf(*stats, 3), 0xFFFFFFFFu);  // 100 Gbit/s: more bytes than 32 bits hold
+    // Only the interface shown has its speed read.
+    struct Case {
+        const char* name;
+        LONG slot;
+        ULONG scale;
+    } cases[] = {
+        {"eth0", 0, 125000000u}, {"wlan0", 1, 1u}, {"lo", 2, 1u},
+        {"big0", 3, 0xFFFFFFFFu},  // 100 Gbit/s: more bytes than 32 bits hold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(showInterface(c.name), c.slot);
+        stats->refresh();
+        for (LONG slot = 0; slot < 4; ++slot) EXPECT_EQ(trafficScaleOf(*stats, slot), slot == c.slot ? c.scale : 1u) << slot;
+    }
     EXPECT_EQ(trafficScaleOf(*stats, 30), 1u);  // empty slot
+    showInterface("eth0");
+    Settings.iIPCurrent = 0;
+    trafficPass(*stats);
+    EXPECT_EQ(trafficScale, 125000000u);
+    showInterface("wlan0");
     Settings.iIPCurrent = 1;
     trafficPass(*stats);
     EXPECT_EQ(trafficScale, 1u);
@@ -243,6 +259,7 @@ TEST_F(Traffic, ScaleIsTheSpeedInBytesOrOneWhenUnknown) {
 TEST_F(Traffic, ThePaneIsInvalidatedOnlyWhenAShownValueChanges) {
     Net net({{"eth0", {"100\n", 1000, 1000}}});
     auto stats = std::make_unique<InterfaceStats>();
+    showInterface("eth0");
     Settings.iIPInterval = 2;
     MonitorPass prime = trafficPrimePass(*stats);
     EXPECT_EQ(prime.sleepMs, 2u);  // the setting taken as milliseconds, once
