@@ -7,6 +7,7 @@
 
 #include "net/imap_response.h"
 #include "net/pop3_client.h"
+#include "net/stack_wipe.h"
 #include "pm/tcpip/tcpip.h"
 
 namespace {
@@ -57,6 +58,7 @@ struct CommandText {
     ~CommandText() {
         volatile char* wipe = text;  // the password leaves no copy behind
         for (size_t i = 0; i < sizeof text; ++i) wipe[i] = '\0';
+        wipeStackBelow();  // nor in what the login's calls left below this frame
     }
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "net/stack_wipe.h"
 #include "pm/tcpip/ifstats.h"
 #include "pm/tcpip/tcpip.h"
 #include "samplers/interface_stats.h"
@@ -46,10 +47,14 @@ LONG receiveReply(LONG socket, char* buffer, LONG capacity) {
     }
 }
 
-// Overwrites the password's line wherever the exchange leaves it: on every way out of the call.
+// Overwrites the password's line, and what the exchange's calls left of it below this frame, on
+// every way out of the call.
 struct WipedLine {
     char text[kLineSize];
-    ~WipedLine() { explicit_bzero(text, sizeof text); }
+    ~WipedLine() {
+        explicit_bzero(text, sizeof text);
+        wipeStackBelow();
+    }
 };
 
 // Formats one command line into the buffer; false when it does not fit whole.

@@ -217,47 +217,6 @@ TEST(Pop3MessageCount, EachReplyIsOneLineHoweverLong) {
     }
 }
 
-TEST(Pop3MessageCount, ThePasswordDoesNotStayOnTheStack) {
-    // The check runs on a stack of our own, which is then searched for the password.
-    constexpr size_t kStack = 1 << 20;
-    std::vector<char> stack(kStack, 0);
-    const std::string password = "hunter2-Zq8w-and-longer-than-any-reply";
-    Pop3TestServer server([](Pop3TestServer::Link& l) {
-        l.send("+OK\r\n");
-        l.answer("+OK\r\n");
-        l.answer("+OK\r\n");
-        l.answer("+OK 2 2\r\n");
-    });
-    std::string port = server.port();
-    struct Call {
-        const char* port;
-        const char* password;
-        LONG count;
-    } call{port.c_str(), password.c_str(), -1};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    ASSERT_EQ(pthread_attr_setstack(&attr, stack.data(), kStack), 0);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(
-                  &thread, &attr,
-                  [](void* arg) -> void* {
-                      auto* c = static_cast<Call*>(arg);
-                      c->count = pop3MessageCountWithin("127.0.0.1", c->port, "joe", c->password, 5000, POP3_TLS_BY_PORT);
-                      return nullptr;
-                  },
-                  &call),
-              0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-    server.finish();
-    EXPECT_EQ(call.count, 2);
-    EXPECT_EQ(server.lines(), (Lines{"USER joe\r\n", "PASS " + password + "\r\n", "STAT\r\n"}));
-    // Replies overwrite the start of the line; look for any sizeable piece of the password.
-    std::string left(stack.begin(), stack.end());
-    for (size_t at = 0; at + 8 <= password.size(); at += 8)
-        EXPECT_EQ(left.find(password.substr(at, 8)), std::string::npos) << password.substr(at, 8);
-}
-
 TEST(Pop3MessageCount, BadPortMakesNoConnection) {
     Pop3TestServer server(standard("+OK 3 3\r\n"));
     EXPECT_EQ(pop3MessageCount("127.0.0.1", "", "joe", "secret"), 0);
@@ -358,6 +317,88 @@ TEST_F(TlsFixture, VerifiedServerAnswersOverTls) {
         SSL_CTX_free(ctx);
         testpki::free(kc);
     }
+}
+
+namespace {
+// Runs a check on a stack of our own and gives back the pieces of the password found on that
+// stack afterwards. Replies overwrite the start of the line, so any sizeable piece counts.
+std::vector<std::string> passwordLeftOnStack(Pop3TestServer& server, const std::string& password, ULONG tlsRule,
+                                             LONG& count) {
+    constexpr size_t kStack = 1 << 20;
+    std::vector<char> stack(kStack, 0);
+    std::string port = server.port();
+    struct Call {
+        const char* port;
+        const char* password;
+        ULONG tlsRule;
+        LONG count;
+    } call{port.c_str(), password.c_str(), tlsRule, -1};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstack(&attr, stack.data(), kStack);
+    pthread_t thread;
+    if (pthread_create(
+            &thread, &attr,
+            [](void* arg) -> void* {
+                auto* c = static_cast<Call*>(arg);
+                c->count = pop3MessageCountWithin("127.0.0.1", c->port, "joe", c->password, 5000, c->tlsRule);
+                return nullptr;
+            },
+            &call) != 0)
+        return {"no thread"};
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    server.finish();
+    count = call.count;
+    std::vector<std::string> found;
+    std::string left(stack.begin(), stack.end());
+    for (size_t at = 0; at + 8 <= password.size(); at += 8)
+        if (left.find(password.substr(at, 8)) != std::string::npos) found.push_back(password.substr(at, 8));
+    return found;
+}
+}  // namespace
+
+namespace {
+// A server whose answer to the password takes its time when slow is set: the client waits for
+// the reply.
+Pop3TestServer::Script loginOf(bool slow) {
+    return [slow](Pop3TestServer::Link& l) {
+        l.send("+OK\r\n");
+        l.answer("+OK\r\n");
+        std::string pass;
+        l.readLine(pass);
+        if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        l.send("+OK\r\n");
+        l.answer("+OK 2 2\r\n");
+    };
+}
+
+void expectNoPasswordLeft(SSL_CTX* tls) {
+    const std::string password = "hunter2-Zq8w-and-longer-than-any-reply";
+    for (bool slow : {true, false}) {
+        SCOPED_TRACE(slow ? "a slow server" : "a prompt server");
+        Pop3TestServer server(loginOf(slow), tls);
+        LONG count = -1;
+        EXPECT_EQ(passwordLeftOnStack(server, password, tls ? POP3_TLS_ALWAYS : POP3_TLS_BY_PORT, count),
+                  std::vector<std::string>{});
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(server.lines(), (Lines{"USER joe\r\n", "PASS " + password + "\r\n", "STAT\r\n"}));
+    }
+}
+}  // namespace
+
+// Wherever the exchange leaves the password it is wiped when the check returns: its own line,
+// and the vector registers the C library copied it through, which the dynamic linker saves on
+// the stack when it binds a routine at its first call (in a fresh process, with a server slow to
+// accept the password, that happens below the call).
+TEST(Pop3MessageCount, ThePasswordDoesNotStayOnTheStack) { expectNoPasswordLeft(nullptr); }
+
+TEST_F(TlsFixture, ThePasswordDoesNotStayOnTheStack) {
+    auto kc = pki.server("IP:127.0.0.1", true);
+    SSL_CTX* ctx = serverContext(kc);
+    expectNoPasswordLeft(ctx);
+    SSL_CTX_free(ctx);
+    testpki::free(kc);
 }
 
 TEST_F(TlsFixture, CertificatesThatFailVerificationFailTheCheck) {
