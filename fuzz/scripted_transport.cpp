@@ -100,7 +100,9 @@ LONG tcpipSend(LONG s, const void* data, ULONG length) {
     return record(Call::send, static_cast<LONG>(length));
 }
 
-LONG tcpipReceive(LONG s, void* data, ULONG length) {
+namespace {
+// What has arrived, up to length bytes; with toLineFeed, no further than the first line feed.
+LONG receiveSome(LONG s, void* data, ULONG length, bool toLineFeed) {
     if (s != kSocket || !open || !data || broken || expired()) return record(Call::receive, -1);
     if (length == 0) return record(Call::receive, 0);
     while (chunk < script.chunks.size() && offset == script.chunks[chunk].bytes.size()) {
@@ -115,6 +117,10 @@ LONG tcpipReceive(LONG s, void* data, ULONG length) {
         }
         now = std::max(now, c.at);
         size_t n = std::min<size_t>(length, c.bytes.size() - offset);
+        if (toLineFeed) {
+            const void* lf = std::memchr(c.bytes.data() + offset, '\n', n);
+            if (lf) n = static_cast<size_t>(static_cast<const char*>(lf) - (c.bytes.data() + offset)) + 1;
+        }
         std::memcpy(data, c.bytes.data() + offset, n);
         offset += n;
         return record(Call::receive, static_cast<LONG>(n));
@@ -129,6 +135,22 @@ LONG tcpipReceive(LONG s, void* data, ULONG length) {
         return record(Call::receive, -1);
     }
     return record(Call::receive, 0);
+}
+}  // namespace
+
+LONG tcpipReceive(LONG s, void* data, ULONG length) { return receiveSome(s, data, length, false); }
+
+LONG tcpipReceiveLine(LONG s, void* data, ULONG length) {
+    auto* bytes = static_cast<char*>(data);
+    ULONG got = 0;
+    while (got < length) {
+        LONG n = receiveSome(s, bytes + got, length - got, true);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<ULONG>(n);
+        if (bytes[got - 1] == '\n') break;
+    }
+    return static_cast<LONG>(got);
 }
 
 LONG tcpipSetBudget(LONG s, ULONG budgetMs) {

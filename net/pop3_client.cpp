@@ -40,10 +40,10 @@ LONG receiveReply(LONG socket, char* buffer, LONG capacity) {
     LONG stored = tcpReceiveLine(socket, buffer, capacity);
     if (stored != capacity - 1 || buffer[stored - 1] == '\n') return stored;
     for (;;) {
-        char c;
-        LONG rc = tcpipReceive(socket, &c, 1);
-        if (rc == 0 || (rc == 1 && c == '\n')) return stored;
-        if (rc != 1) return -2;
+        char rest[kLineSize];
+        LONG rc = tcpipReceiveLine(socket, rest, sizeof rest);
+        if (rc == 0 || (rc > 0 && rest[rc - 1] == '\n')) return stored;
+        if (rc < 0) return -2;
     }
 }
 
@@ -122,11 +122,10 @@ LONG tcpReceiveLine(LONG socket, char* buffer, LONG capacity) {
     LONG stored = 0;
     LONG rc = 1;
     while (stored < capacity - 1) {
-        char c;
-        rc = tcpipReceive(socket, &c, 1);
-        if (rc != 1) break;
-        buffer[stored++] = c;
-        if (c == '\n') break;
+        rc = tcpipReceiveLine(socket, buffer + stored, static_cast<ULONG>(capacity - 1 - stored));
+        if (rc <= 0) break;
+        stored += rc;
+        if (buffer[stored - 1] == '\n') break;
     }
     buffer[stored] = '\0';
     // Only the line feed or the server's orderly close ends a line; a receive cut off by the

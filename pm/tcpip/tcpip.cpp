@@ -360,6 +360,49 @@ LONG tcpipReceive(LONG s, void* data, ULONG length) {
     }
 }
 
+namespace {
+// One look at what has arrived (peek) or one take of it, as much as fits: the count, 0 at the end
+// of the stream, -1 on failure or at the deadline.
+LONG receiveStep(int s, StreamState* st, char* data, ULONG length, bool peek) {
+    if (st->ssl) {
+        return runTls(s, st->ssl, st->deadline, [&] {
+            return peek ? SSL_peek(st->ssl, data, static_cast<int>(length))
+                        : SSL_read(st->ssl, data, static_cast<int>(length));
+        });
+    }
+    for (;;) {
+        if (remainingMs(st->deadline) == 0) return -1;
+        ssize_t n = recv(s, data, length, peek ? MSG_PEEK : 0);
+        if (n >= 0) return static_cast<LONG>(n);
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitFor(s, POLLIN, st->deadline)) return -1;
+        } else if (errno != EINTR) {
+            return -1;
+        }
+    }
+}
+}  // namespace
+
+LONG tcpipReceiveLine(LONG s, void* data, ULONG length) {
+    StreamState* st = findStream(s);
+    if (!st || !data) return -1;
+    auto* out = static_cast<char*>(data);
+    ULONG got = 0;
+    while (got < length) {
+        // What has arrived is looked at, and taken up to its line feed only: the rest stays
+        // queued for the next read.
+        LONG n = receiveStep(static_cast<int>(s), st, out + got, length - got, true);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        const void* lf = std::memchr(out + got, '\n', static_cast<size_t>(n));
+        ULONG take = lf ? static_cast<ULONG>(static_cast<const char*>(lf) - (out + got)) + 1 : static_cast<ULONG>(n);
+        if (receiveStep(static_cast<int>(s), st, out + got, take, false) != static_cast<LONG>(take)) return -1;
+        got += take;
+        if (lf) break;
+    }
+    return static_cast<LONG>(got);
+}
+
 LONG tcpipSetBudget(LONG s, ULONG budgetMs) {
     StreamState* st = findStream(s);
     if (!st) return -1;

@@ -40,6 +40,10 @@ LONG tcpipStartTls(LONG s, PCSZ host);
 LONG tcpipSend(LONG s, const void* data, ULONG length);
 // Receives up to length bytes: the count received, 0 at the end of the stream, -1 on failure.
 LONG tcpipReceive(LONG s, void* data, ULONG length);
+// Receives up to and including the first line feed, at most length bytes, leaving what follows
+// for the next receive. The count received (which ends in the line feed unless length was
+// reached or the stream ended), 0 at the end of the stream, -1 on failure.
+LONG tcpipReceiveLine(LONG s, void* data, ULONG length);
 // Bounds the socket's further steps by budgetMs from now, in place of what was left of the budget
 // tcpipConnect gave it: a connection kept open for a long time renews its budget before each wait.
 // 0, or -1 for a socket that is not a connected stream.

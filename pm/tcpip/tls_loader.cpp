@@ -69,6 +69,7 @@ TARVEX_FORWARD(int, SSL_connect, (SSL* ssl), (ssl), -1)
 TARVEX_FORWARD(long, SSL_get_verify_result, (const SSL* ssl), (ssl), X509_V_ERR_UNSPECIFIED)
 TARVEX_FORWARD(int, SSL_get_error, (const SSL* ssl, int ret), (ssl, ret), SSL_ERROR_SSL)
 TARVEX_FORWARD(int, SSL_read, (SSL* ssl, void* buf, int num), (ssl, buf, num), -1)
+TARVEX_FORWARD(int, SSL_peek, (SSL* ssl, void* buf, int num), (ssl, buf, num), -1)
 TARVEX_FORWARD(int, SSL_write, (SSL* ssl, const void* buf, int num), (ssl, buf, num), -1)
 TARVEX_FORWARD(int, SSL_shutdown, (SSL* ssl), (ssl), -1)
 TARVEX_FORWARD(int, X509_VERIFY_PARAM_set1_host, (X509_VERIFY_PARAM* param, const char* name, size_t namelen),

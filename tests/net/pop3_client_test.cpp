@@ -401,6 +401,58 @@ TEST_F(TlsFixture, ThePasswordDoesNotStayOnTheStack) {
     testpki::free(kc);
 }
 
+// Replies are read a line at a time however the server's sends cut them: several in one
+// segment, one in pieces, pieces that span lines, a last line cut off by the end of the stream;
+// in clear and over TLS.
+TEST_F(TlsFixture, LinesAreReadWholeHoweverTheyArrive) {
+    auto kc = pki.server("IP:127.0.0.1", true);
+    SSL_CTX* ctx = serverContext(kc);
+    struct Case {
+        const char* what;
+        Lines chunks;
+        Lines lines;
+    } cases[] = {
+        {"a line per send", {"+OK a\r\n", "+OK b\r\n"}, {"+OK a\r\n", "+OK b\r\n"}},
+        {"three lines in one send", {"+OK a\r\n+OK b\r\n.\r\n"}, {"+OK a\r\n", "+OK b\r\n", ".\r\n"}},
+        {"a line in pieces", {"+O", "K 1", "2 3\r", "\n"}, {"+OK 12 3\r\n"}},
+        {"pieces across lines", {"+OK a\r\n+O", "K b\r\n+OK c", "\r\n"}, {"+OK a\r\n", "+OK b\r\n", "+OK c\r\n"}},
+        {"a last line without its end", {"+OK a\r\n", "tail"}, {"+OK a\r\n", "tail"}},
+        {"empty lines", {"\n\n+OK\n"}, {"\n", "\n", "+OK\n"}},
+    };
+    for (SSL_CTX* tls : {static_cast<SSL_CTX*>(nullptr), ctx}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(tls ? "TLS: " : "in clear: ") + c.what);
+            Pop3TestServer server(
+                [&c](Pop3TestServer::Link& l) {
+                    for (const std::string& chunk : c.chunks) {
+                        l.send(chunk);
+                        // apart, so that each arrives on its own
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                    l.closeWrite();
+                },
+                tls);
+            LONG s = tcpConnect("127.0.0.1", server.port().c_str());
+            ASSERT_GE(s, 0);
+            if (tls) {
+                ASSERT_EQ(tcpStartTls(s, "127.0.0.1"), 0);
+            }
+            Lines got;
+            char buf[64];
+            for (LONG n; got.size() < 10 && (n = tcpReceiveLine(s, buf, sizeof buf)) > 0;) {
+                EXPECT_EQ(static_cast<size_t>(n), std::strlen(buf));
+                got.push_back(buf);
+            }
+            EXPECT_EQ(got, c.lines);
+            EXPECT_EQ(tcpReceiveLine(s, buf, sizeof buf), 0) << "the end of the stream";
+            tcpClose(s);
+            server.finish();
+        }
+    }
+    SSL_CTX_free(ctx);
+    testpki::free(kc);
+}
+
 TEST_F(TlsFixture, CertificatesThatFailVerificationFailTheCheck) {
     struct Case {
         const char* what;
