@@ -4,8 +4,15 @@
 //   xload floor           a plain client that repaints a line once a second: the floor
 //   xload windows N SECS  N managed windows mapped together, held SECS seconds, then closed;
 //                         prints how many were seen mapped
+//   xload notebook SECS   opens the monitor's settings notebook as a user does (a right click
+//                         on the monitor, Settings, General), turns every page with Ctrl+PgDn,
+//                         holds it open SECS seconds in all and closes it from the window
+//                         manager's close; prints whether it opened, how many different pages
+//                         were seen on the screen, and whether it closed
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
 #include <poll.h>
 #include <time.h>
 
@@ -13,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -156,11 +165,130 @@ int windows(Display* d, int n, double secs) {
     return 0;
 }
 
+// ---- the settings notebook ----
+
+std::string nameOf(Display* d, Window w) {
+    char* name = nullptr;
+    std::string out;
+    if (XFetchName(d, w, &name) && name) {
+        out = name;
+        XFree(name);
+    }
+    return out;
+}
+
+// The viewable window of that name, anywhere below the root; 0 when there is none.
+Window findViewable(Display* d, Window under, const std::string& name) {
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, under, &root, &parent, &kids, &n)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (nameOf(d, kids[i]) == name && XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable)
+            found = kids[i];
+        else
+            found = findViewable(d, kids[i], name);
+    }
+    if (kids) XFree(kids);
+    return found;
+}
+
+Window waitViewable(Display* d, const std::string& name, double secs) {
+    double end = now() + secs;
+    for (;;) {
+        if (Window w = findViewable(d, DefaultRootWindow(d), name)) return w;
+        if (now() >= end) return 0;
+        sleepUntil(now() + 0.05);
+    }
+}
+
+void key(Display* d, KeySym sym, KeySym modifier = NoSymbol) {
+    KeyCode mod = modifier != NoSymbol ? XKeysymToKeycode(d, modifier) : 0;
+    KeyCode code = XKeysymToKeycode(d, sym);
+    if (mod) XTestFakeKeyEvent(d, mod, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    if (mod) XTestFakeKeyEvent(d, mod, False, CurrentTime);
+    XFlush(d);
+}
+
+// A sum of what the window shows, to tell its pages apart.
+unsigned long long pictureOf(Display* d, Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a)) return 0;
+    XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!img) return 0;
+    unsigned long long sum = 1469598103934665603ull;
+    for (int y = 0; y < img->height; ++y)
+        for (int x = 0; x < img->width; ++x) sum = (sum ^ XGetPixel(img, x, y)) * 1099511628211ull;
+    XDestroyImage(img);
+    return sum;
+}
+
+int notebook(Display* d, double secs) {
+    const std::string title = "Tarvex Monitor Settings";
+    Window monitor = waitViewable(d, "Tarvex Monitor", 10);
+    if (!monitor) {
+        std::fprintf(stderr, "xload: no monitor window\n");
+        return 1;
+    }
+    Window book = 0;
+    double start = now();
+    for (int attempt = 1; attempt <= 3 && !book; ++attempt) {
+        XWindowAttributes a;
+        XGetWindowAttributes(d, monitor, &a);
+        int x, y;
+        positionOf(d, monitor, x, y);
+        XTestFakeMotionEvent(d, -1, x + 20, y + a.height / 2, CurrentTime);
+        XFlush(d);
+        sleepUntil(now() + 0.1);
+        XTestFakeButtonEvent(d, 3, True, CurrentTime);
+        XTestFakeButtonEvent(d, 3, False, CurrentTime);
+        XFlush(d);
+        sleepUntil(now() + 0.5 * attempt);
+        key(d, XK_s);
+        sleepUntil(now() + 0.3 * attempt);
+        key(d, XK_g);
+        book = waitViewable(d, title, 5);
+        if (!book) {
+            key(d, XK_Escape);
+            key(d, XK_Escape);
+        }
+    }
+    if (!book) {
+        std::printf("notebook opened 0 pages 0 closed 0\n");
+        return 1;
+    }
+    sleepUntil(now() + 0.5);
+    std::set<unsigned long long> pages{pictureOf(d, book)};
+    for (int i = 0; i < 6; ++i) {
+        key(d, XK_Next, XK_Control_L);
+        sleepUntil(now() + 0.5);
+        pages.insert(pictureOf(d, book));
+    }
+    sleepUntil(start + secs);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = book;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, book, False, NoEventMask, &ev);
+    XFlush(d);
+    double end = now() + 10;
+    bool closed = false;
+    while (!(closed = findViewable(d, DefaultRootWindow(d), title) == 0) && now() < end) sleepUntil(now() + 0.1);
+    std::printf("notebook opened 1 pages %zu closed %d\n", pages.size(), closed ? 1 : 0);
+    return closed ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: xload drag SECS | floor | windows N SECS\n");
+        std::fprintf(stderr, "usage: xload drag SECS | floor | windows N SECS | notebook SECS\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -169,8 +297,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Windows of other clients come and go while the tree is walked: an error about one that
+    // went is no failure of the load.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     if (!std::strcmp(argv[1], "drag") && argc == 3) return drag(d, std::atof(argv[2]));
     if (!std::strcmp(argv[1], "floor")) return floorClient(d);
+    if (!std::strcmp(argv[1], "notebook") && argc == 3) return notebook(d, std::atof(argv[2]));
     if (!std::strcmp(argv[1], "windows") && argc == 4) return windows(d, std::atoi(argv[2]), std::atof(argv[3]));
     std::fprintf(stderr, "xload: unknown load %s\n", argv[1]);
     return 2;
