@@ -61,6 +61,7 @@ Driver withInertSlots(Driver d) {
     if (!d.destroyControl) d.destroyControl = [](HostControl) {};
     if (!d.focusControl) d.focusControl = [](HostControl) {};
     if (!d.beep) d.beep = [](ULONG, ULONG) {};
+    if (!d.releaseCaches) d.releaseCaches = [] {};
     // No chooser can be shown.
     if (!d.chooseFile)
         d.chooseFile = [](HostWindow, const char*, const char*, const char*, const char*, void (*)(), std::string&) {

@@ -161,6 +161,12 @@ struct Driver {
     // in chosen, 0 when the user cancelled, -1 when no chooser could be shown.
     int (*chooseFile)(HostWindow owner, const char* title, const char* folder, const char* name,
                       const char* pattern, void (*keepAlive)(), std::string& chosen) = nullptr;
+
+    // ---- memory ----
+    // Lets go of what the host keeps from work that is over (fonts of closed dialogs, records
+    // of past events); the window thread calls it when idle, some time after
+    // noteMemoryToGiveBack.
+    void (*releaseCaches)() = nullptr;
 };
 
 // The driver in use. Until one is installed every slot is inert: windows get no host, and the
@@ -170,6 +176,10 @@ Driver& driver();
 void installDriver(const Driver& d);
 
 // ---- what drivers call back into the core (main thread) ----
+// Work that may have left memory to give back is over (a dialog or a menu closed, a burst of
+// the desktop's news was read): once the window thread is idle again, the driver releases its
+// caches and the C library returns its free pages to the system.
+void noteMemoryToGiveBack();
 enum class MouseEvent { Move, Button1Down, Button1Up, Button2Down, Button2Up, Button3Down, Button3Up };
 // A mouse event at desktop coordinates over (or captured by) the top-level window hwnd.
 void inputMouse(HWND topLevel, MouseEvent ev, LONG desktopX, LONG desktopY, bool doubleClick);

@@ -60,6 +60,7 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG, ULON
     USHORT chosen = driver().popupMenu(near ? near->host : nullptr, entriesOf(t->items, t->count), p.x, p.y);
     // The menu took the button that opened it, release and all.
     releaseMouse();
+    noteMemoryToGiveBack();
     if (chosen && owner) WinPostMsg(owner, WM_COMMAND, MPFROM2SHORT(chosen, 0), MPFROM2SHORT(CMDSRC_MENU, TRUE));
     return TRUE;
 }

@@ -221,4 +221,9 @@ void hideToolTip();
 void modalDialogStarted(HWND topLevel);
 void modalDialogEnded(HWND topLevel);
 
+// ---- memory given back (win_memory.cpp) ----
+// Gives the memory back when a note asked for it and its time has come; else returns how long
+// the window thread may sleep (seconds, negative: without end) so as to wake for it.
+double giveMemoryBackWhenDue(double seconds);
+
 }  // namespace pm

@@ -87,7 +87,7 @@ bool tryGetMsg(Queue* q, QMSG* qmsg, double* waitSeconds) {
 
 void waitOn(Queue* q, double seconds) {
     if (q->usesDriver) {
-        driver().wait(seconds);
+        driver().wait(giveMemoryBackWhenDue(seconds));
         return;
     }
     std::unique_lock<std::mutex> g(q->lock);

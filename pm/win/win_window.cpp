@@ -87,7 +87,10 @@ void destroyTree(HWND hwnd) {
         t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& tm) { return tm.hwnd == hwnd; }), t.end());
     }
     if (std::vector<HWND>* list = siblingList(w)) list->erase(std::remove(list->begin(), list->end(), hwnd), list->end());
-    if (w->host) driver().destroyTopLevel(w->host);
+    if (w->host) {
+        driver().destroyTopLevel(w->host);
+        noteMemoryToGiveBack();
+    }
     freeWindow(hwnd);
 }
 }  // namespace

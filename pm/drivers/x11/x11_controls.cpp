@@ -167,6 +167,7 @@ void setFonts(Ctl* c, const ControlView& v) {
     case ControlKind::Spin: {
         // The arrows grow with the font: 8 at an em of 11 pels.
         const int arrows = std::max(8, static_cast<int>(f.size) * 8 / 11);
+        noteToolkitFont(FL_HELVETICA, static_cast<Fl_Fontsize>(arrows));  // the arrows' own font
         if (auto* t = dynamic_cast<TextSpin*>(w)) {
             t->out_.textfont(f.face);
             t->out_.textsize(f.size);

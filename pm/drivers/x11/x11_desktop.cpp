@@ -362,6 +362,8 @@ int systemHandler(void* event, void*) {
     return 0;  // FLTK sees every event too
 }
 
+constexpr int kBurstEvents = 256;
+
 // Takes what the desktop's connection has received since the last look: the window thread's
 // wait watches its socket and says when something came.
 void drain() {
@@ -370,11 +372,15 @@ void drain() {
     ds.eventsWaiting = false;
     // One read takes all that waits; the events are then handled from Xlib's queue.
     XEventsQueued(ds.dpy, QueuedAfterReading);
+    int handled = 0;
     while (XQLength(ds.dpy) > 0) {
         XEvent ev;
         XNextEvent(ds.dpy, &ev);
         systemHandler(&ev, nullptr);
+        ++handled;
     }
+    // A burst (many windows opened or closed at once) leaves Xlib's spare records behind.
+    if (handled >= kBurstEvents) noteMemoryToGiveBack();
 }
 
 bool desktopWindows(std::vector<DesktopWindow>& out, unsigned long* serial) {
@@ -484,6 +490,10 @@ void restack(unsigned long id, unsigned long belowOf) {
 }
 
 }  // namespace
+
+void releaseDesktopSpareEvents() {
+    if (ds.dpy != fl_display) releaseSpareEvents(ds.dpy);
+}
 
 int desktopEventsFd() { return !ds.dpy || ds.dpy == fl_display ? -1 : ConnectionNumber(ds.dpy); }
 

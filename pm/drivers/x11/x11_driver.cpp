@@ -7,6 +7,7 @@
 // table, and has the window thread's wait and what happens when the display goes away.
 #include <FL/Fl.H>
 #include <X11/Xlib.h>
+#include <X11/Xft/Xft.h>
 #include <X11/Xresource.h>
 
 #include <poll.h>
@@ -25,6 +26,7 @@
 #include "pm/gpi/font.h"
 #include "pm/drivers/x11/x11_identity.h"
 #include "pm/drivers/x11/x11_internal.h"
+#include "pm/drivers/x11/x11_toolkit_font.h"
 
 namespace pm {
 
@@ -157,6 +159,14 @@ void readDesktop(double now) {
     desktopReadBy = now + (desktopNews ? kDesktopGap : kDesktopQuietGap);
 }
 
+// What the toolkit and Xlib keep from work that is over. The fonts stay while a dialog is shown:
+// its widgets draw with them.
+void releaseCaches() {
+    if (!controlsShown()) x11::releaseToolkitFonts();
+    x11::releaseSpareEvents(fl_display);
+    x11::releaseDesktopSpareEvents();
+}
+
 void waitForEvents(double seconds) {
     // What the toolkit has to draw (widgets the program changed, an exposure) is drawn before the
     // sleep. An exposed window of ours is thereby marked for the core, which flushes it when the
@@ -244,6 +254,18 @@ void takeDisplayDpi() {
     }
 }
 
+// Xft keeps up to 16 fonts nobody uses any more, for a program that opens them again soon. Ours
+// are closed when a dialog or a menu is over, and are to go then. Xft's defaults are kept as
+// they stand (the resources' resolution, smoothing and hinting), with that limit put to 0.
+void keepNoClosedFonts(Display* d) {
+    FcPattern* defaults = FcPatternCreate();
+    if (!defaults) return;
+    XftDefaultSubstitute(d, DefaultScreen(d), defaults);
+    FcPatternDel(defaults, XFT_MAX_UNREF_FONTS);
+    FcPatternAddInteger(defaults, XFT_MAX_UNREF_FONTS, 0);
+    XftDefaultSet(d, defaults);  // takes the pattern
+}
+
 }  // namespace
 
 bool openX11Driver() {
@@ -251,6 +273,7 @@ bool openX11Driver() {
     if (!disp || !*disp) return false;
     Display* d = XOpenDisplay(disp);
     if (!d) return false;
+    keepNoClosedFonts(d);
     fl_open_display(d);
     setUpX11Identity();
     // After the toolkit, which sets handlers of its own when it opens the display.
@@ -282,6 +305,7 @@ bool openX11Driver() {
         *cy = x11::screenHeight();
     };
     drv.beep = beep;
+    drv.releaseCaches = releaseCaches;
     takeDisplayDpi();
     x11::fillToolTipSlots(drv);
     drv.chooseFile = x11ChooseFile;

@@ -92,6 +92,11 @@ void displayLost();
 // Whether the connection to the server has broken: from then on nothing read from it is real.
 bool displayIsGone();
 
+// Frees the spare event records the connection's queue keeps (x11_spare_events.cpp).
+void releaseSpareEvents(Display* dpy);
+// The same for the desktop's own connection.
+void releaseDesktopSpareEvents();
+
 // ---- tooltips (x11_tooltip.cpp); after the display's resolution is known ----
 void fillToolTipSlots(Driver& drv);
 // A tooltip is waiting for its time to show, or shown: the toolkit's own wait must run.

@@ -10,6 +10,7 @@
 #include "pm/gpi/font.h"
 #include "pm/drivers/x11/x11_identity.h"
 #include "pm/drivers/x11/x11_internal.h"
+#include "pm/drivers/x11/x11_toolkit_font.h"
 
 namespace pm::x11 {
 
@@ -45,6 +46,7 @@ void appendMenu(const std::vector<MenuEntry>& items, std::vector<Fl_Menu_Item>& 
         it.labelcolor_ = FL_FOREGROUND_COLOR;
         // The toolkit sizes menus in pixels; ours follow the display's resolution as the panes do.
         it.labelsize_ = static_cast<Fl_Fontsize>(FL_NORMAL_SIZE * displayDpi() / 96);
+        noteToolkitFont(it.labelfont_, it.labelsize_);
         out.push_back(it);
         if (!e.submenu.empty()) {
             appendMenu(e.submenu, out, labels);

@@ -15,4 +15,12 @@ struct ToolkitFont {
 };
 ToolkitFont toolkitFont(const std::string& nameSize);
 
+// A toolkit font at a size that the driver's widgets, menus or tooltips draw with.
+void noteToolkitFont(Fl_Font face, Fl_Fontsize size);
+// Closes the toolkit fonts noted so far, with what the toolkit and Xft keep for each (the font,
+// its glyph tables and rendered glyphs): a dialog's or a menu's fonts are not kept once it
+// closed. A font is opened again when it is next drawn. Not while a widget that draws with one
+// is shown.
+void releaseToolkitFonts();
+
 }  // namespace pm::x11

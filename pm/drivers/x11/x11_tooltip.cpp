@@ -11,6 +11,7 @@
 #include "pm/gpi/font.h"
 #include "pm/drivers/x11/x11_internal.h"
 #include "pm/drivers/x11/x11_top_level.h"
+#include "pm/drivers/x11/x11_toolkit_font.h"
 
 namespace pm::x11 {
 namespace {
@@ -36,6 +37,7 @@ void refitShownTip() {
         if (f->tooltip_window() && f->shown() && f->visible()) tip = f;
     if (!tip) return;
     fl_font(Fl_Tooltip::font(), Fl_Tooltip::size());
+    noteToolkitFont(Fl_Tooltip::font(), Fl_Tooltip::size());
     int w = Fl_Tooltip::wrap_width(), h = 0;
     fl_measure(tipText[tipCurrent], w, h, FL_ALIGN_LEFT | FL_ALIGN_WRAP | FL_ALIGN_INSIDE);
     w += 2 * Fl_Tooltip::margin_width();
