@@ -247,7 +247,7 @@ for run in $(seq "$RUNS"); do
     read -r _ _ _ mapped < "$work/windows.$n" || true
     if [ "${mapped:-0}" != "$WINDOWS" ]; then echo "only ${mapped:-0} of $WINDOWS windows mapped on $n's desktop" >&2; exit 1; fi
   done
-  sleep 1
+  sleep 3  # the window managers have decorated and listed them
   s0=$(sample "${names[@]}"); sleep "$SECS"; s1=$(sample "${names[@]}")
   record_phase windows "$SECS" "$s0" "$s1" "${names[@]}"
   for n in "${names[@]}"; do wait "${openers[$n]}" || true; done
