@@ -187,6 +187,10 @@ public:
         // no button held to drag a border, is the manager's choice, not the user's.
         bool sized = w != this->w() || h != this->h();
         Fl_Window::resize(x, y, w, h);
+        // The toolkit fixes a window it sizes itself at its new size (minimum = maximum), over
+        // the limits the window was given: give them again, or the window manager refuses every
+        // resize from then on.
+        if (placing_ && sized && limits_[0] >= 0) size_range(limits_[0], limits_[1], limits_[2], limits_[3]);
         if (!placing_ && shown_) {
             // Without a window manager nobody imposes: any other size came from another client.
             bool imposed = awaitingAnswer_ && sized &&
