@@ -27,6 +27,16 @@ extern char** environ;
 
 namespace x11test {
 
+// Windows come and go while a test looks at them (menus, frames a window manager makes and
+// unmakes): a request about one that has just gone fails with BadWindow, which Xlib's default
+// handler turns into exit() of the whole test program, whose children (the monitor, the window
+// manager, the X server) then hold its output open until the run's time limit. The tests pass
+// such errors over; each request's own result says what it found.
+inline const bool kXErrorsPassedOver = [] {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    return true;
+}();
+
 // How long a test waits for what it awaits: long enough for a loaded machine or a sanitized
 // build, so that only something that never comes runs into it.
 inline constexpr std::chrono::milliseconds kWaitLimit{10000};
