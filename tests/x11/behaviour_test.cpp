@@ -13,20 +13,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Behaviour : ::testing::Test {
-    Display* d = nullptr;
+struct Behaviour : x11test::DisplayTest {
     std::vector<Window> ours;  // windows this test created
 
-    void SetUp() override {
-        const char* disp = std::getenv("DISPLAY");
-        if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
-        ASSERT_TRUE(x11test::waitUntil("the display " + std::string(disp) + " to open",
-                                       [&] { return (d = XOpenDisplay(disp)) != nullptr; }));
-    }
     void TearDown() override {
-        if (!d) return;
-        for (Window w : ours) XDestroyWindow(d, w);
-        XCloseDisplay(d);
+        if (d)
+            for (Window w : ours) XDestroyWindow(d, w);
+        DisplayTest::TearDown();
     }
     Window startAndFind(x11test::Monitor& mon) {
         Window w = x11test::startAndFind(d, mon);

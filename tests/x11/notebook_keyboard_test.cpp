@@ -35,18 +35,7 @@ struct Case {
     std::vector<const char*> profile;  // what the profile holds once Ok has closed it
 };
 
-struct NotebookKeyboard : ::testing::Test {
-    Display* d = nullptr;
-    void SetUp() override {
-        const char* disp = std::getenv("DISPLAY");
-        if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
-        ASSERT_TRUE(x11test::waitUntil("the display " + std::string(disp) + " to open",
-                                       [&] { return (d = XOpenDisplay(disp)) != nullptr; }));
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    }
-    void TearDown() override {
-        if (d) XCloseDisplay(d);
-    }
+struct NotebookKeyboard : x11test::DisplayTest {
     // Each key handled by the notebook before the next; the last may close it, and is not waited for.
     void press(Window dlg, const Press& p, bool last) {
         auto one = [&](KeySym s, const std::vector<KeySym>& mods) {

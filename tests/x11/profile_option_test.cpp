@@ -44,18 +44,7 @@ Window waitForAnotherFrame(Display* d, const std::vector<Window>& known, std::ch
     return x11test::waitUntil("another monitor's frame", [&] { return (w = anotherFrame(d, known)) != 0; }, limit) ? w : 0;
 }
 
-struct ProfileOption : ::testing::Test {
-    Display* d = nullptr;
-    void SetUp() override {
-        const char* disp = std::getenv("DISPLAY");
-        if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
-        ASSERT_TRUE(x11test::waitUntil("the display " + std::string(disp) + " to open",
-                                       [&] { return (d = XOpenDisplay(disp)) != nullptr; }));
-    }
-    void TearDown() override {
-        if (d) XCloseDisplay(d);
-    }
-};
+struct ProfileOption : x11test::DisplayTest {};
 
 TEST_F(ProfileOption, TwoProfilesRunSideBySideAndASecondMonitorOnOneIsRefused) {
     auto dir = x11test::testFolder("two-profiles");

@@ -77,22 +77,7 @@ Box darkInk(const Shot& s) {
     return b;
 }
 
-// Windows come and go while the test looks at them (the menus): a vanished one is no error.
-int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-struct SettingsDialog : ::testing::Test {
-    Display* d = nullptr;
-
-    void SetUp() override {
-        XSetErrorHandler(ignoreXErrors);
-        const char* disp = std::getenv("DISPLAY");
-        if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
-        ASSERT_TRUE(x11test::waitUntil("the display " + std::string(disp) + " to open",
-                                       [&] { return (d = XOpenDisplay(disp)) != nullptr; }));
-    }
-    void TearDown() override {
-        if (d) XCloseDisplay(d);
-    }
+struct SettingsDialog : x11test::DisplayTest {
     // Right click on the monitor, then the menu's keys: "a" for About, "s" and a letter for a
     // page of the Settings submenu. Returns the dialog's window, shown and drawn.
     static Window openFromMenu(Display* dd, Window monitor, std::vector<KeySym> keys) {

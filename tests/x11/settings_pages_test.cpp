@@ -11,20 +11,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct SettingsPages : ::testing::Test {
-    Display* d = nullptr;
-
-    void SetUp() override {
-        const char* disp = std::getenv("DISPLAY");
-        if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
-        ASSERT_TRUE(x11test::waitUntil("the display " + std::string(disp) + " to open",
-                                       [&] { return (d = XOpenDisplay(disp)) != nullptr; }));
-        // Windows come and go while the tree is walked: a vanished one is no failure.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    }
-    void TearDown() override {
-        if (d) XCloseDisplay(d);
-    }
+struct SettingsPages : x11test::DisplayTest {
     static std::string readFile(const std::filesystem::path& p) {
         std::ifstream f(p);
         std::stringstream s;

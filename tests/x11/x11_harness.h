@@ -56,6 +56,22 @@ template <class F>
     }
 }
 
+// A test on the display scripts/test started: its connection opened in SetUp (skipped without a
+// display) and closed in TearDown.
+struct DisplayTest : ::testing::Test {
+    Display* d = nullptr;
+    void SetUp() override {
+        const char* disp = std::getenv("DISPLAY");
+        if (!disp || !*disp) GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
+        ASSERT_TRUE(waitUntil("the display " + std::string(disp) + " to open",
+                              [&] { return (d = XOpenDisplay(disp)) != nullptr; }));
+    }
+    void TearDown() override {
+        if (d) XCloseDisplay(d);
+        d = nullptr;
+    }
+};
+
 struct Geometry {
     int x = 0, y = 0;  // X11 coordinates: top left of the screen
     unsigned w = 0, h = 0;
